@@ -1,0 +1,37 @@
+// Sectioned key=value settings file in UTF-8. Section and key names compare ASCII-case-blind,
+// spaces around keys and values are trimmed, the first of duplicate keys wins, and comments and
+// lines that mean nothing are kept on rewrite. Reads CRLF or LF, writes LF.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kesta::base {
+
+class IniFile
+{
+public:
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;
+
+    IniFile() = default;
+    static IniFile fromText(std::string_view text);
+    // A missing, unreadable or oversized file gives an empty IniFile with loaded() false.
+    static IniFile load(const std::filesystem::path &path);
+
+    bool loaded() const { return m_loaded; }
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // Replaces the first occurrence of the key, or appends it (and the section when missing).
+    void setValue(std::string_view section, std::string_view key, std::string_view value);
+    void removeKey(std::string_view section, std::string_view key);
+    // The whole file, every kept line included, LF line ends.
+    std::string text() const;
+
+private:
+    std::vector<std::string> m_lines;
+    bool m_loaded = false;
+};
+
+} // namespace kesta::base
