@@ -14,7 +14,7 @@ inline constexpr const char *kConverterLockName = "MutexKestaConvert.lock";
 class InstanceLock
 {
 public:
-    // Takes programFolder/MutexKesta3Object.lock. When the program folder is not writable the
+    // Takes programFolder/MutexKesta3Object.lock, creating the folder when missing. When the program folder is not writable the
     // lock file lives in $XDG_RUNTIME_DIR (or /tmp), named after a hash of the program folder.
     // nullopt when another holder has it (another process, or another InstanceLock of this
     // process: flock locks belong to the open file, not to the process).

@@ -33,7 +33,8 @@ public:
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
 
     // Writes the file back atomically when it was read at start-up and still exists. A failed
-    // write returns "<path>\r\n<system error text>" for the caller to show (error, OK).
+    // write returns a text naming the path and the system's error, for the caller to show
+    // (error, OK); the old file is left whole.
     base::Status save() const;
 
     // CURRENT/Dialog: the folder of the last document opened or saved; the program folder
