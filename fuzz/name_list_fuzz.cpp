@@ -9,8 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace kesta::shell;
-    const std::vector<std::string> names
-            = parseNameList(std::string_view(reinterpret_cast<const char *>(data), size));
+    const std::vector<std::string> names =
+            parseNameList(std::string_view(reinterpret_cast<const char *>(data), size));
     if (names.size() > kMaxNames)
         std::abort();
     for (const std::string &name : names) {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ctrl.loadFromBytes(std::string_view(reinterpret_cast<const char *>(data), size));
     const SystemSettings &read = ctrl.settings();
     if (read.dataFolder.size() > kMaxDataFolderBytes
-        || read.dataFolder.find('\0') != std::string::npos)
+            || read.dataFolder.find('\0') != std::string::npos)
         std::abort();
     if (decodeSystemSettings(encodeSystemSettings(read)) != read)
         std::abort();

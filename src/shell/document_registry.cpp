@@ -34,8 +34,8 @@ void DocumentRegistry::add(DocumentEntry entry)
 void DocumentRegistry::remove(const void *handle)
 {
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [handle](const DocumentEntry &e) { return e.handle == handle; }),
-                    m_entries.end());
+                            [handle](const DocumentEntry &e) { return e.handle == handle; }),
+            m_entries.end());
 }
 
 void DocumentRegistry::setCaption(const void *handle, const fs::path &caption, bool recoveryMode)

@@ -26,8 +26,8 @@ public:
     // Removes the entry of a handle; nothing when unknown.
     void remove(const void *handle);
     // After "save as": the new document path of a handle and its recovery mode.
-    void setCaption(const void *handle, const std::filesystem::path &caption,
-                    bool recoveryMode = false);
+    void setCaption(
+            const void *handle, const std::filesystem::path &caption, bool recoveryMode = false);
 
     // Looks from the last created entry to the first. By caption, entries in recovery mode
     // are skipped. The handle found, or nullptr.

@@ -21,17 +21,17 @@ namespace {
 
 constexpr std::size_t kMaxDesktopFileBytes = 1024 * 1024;
 
-constexpr std::string_view kMimeXml
-        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-          "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-          "  <mime-type type=\"application/x-kesta-ksd\">\n"
-          "    <comment>Kesta File</comment>\n"
-          "    <glob pattern=\"*.ksd\"/>\n"
-          "    <magic priority=\"50\">\n"
-          "      <match type=\"little32\" value=\"0x1238\" offset=\"0\"/>\n"
-          "    </magic>\n"
-          "  </mime-type>\n"
-          "</mime-info>\n";
+constexpr std::string_view kMimeXml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-kesta-ksd\">\n"
+        "    <comment>Kesta File</comment>\n"
+        "    <glob pattern=\"*.ksd\"/>\n"
+        "    <magic priority=\"50\">\n"
+        "      <match type=\"little32\" value=\"0x1238\" offset=\"0\"/>\n"
+        "    </magic>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
 
 // The Exec value of the desktop entry at path, or nullopt when there is none.
 std::optional<std::string> readExec(const fs::path &path)
@@ -74,7 +74,7 @@ std::optional<std::string> readExec(const fs::path &path)
 bool namesProgram(std::string_view exec, std::string_view program)
 {
     for (std::size_t at = exec.find(program); at != std::string_view::npos;
-         at = exec.find(program, at + 1)) {
+            at = exec.find(program, at + 1)) {
         const std::size_t after = at + program.size();
         if (after == exec.size() || exec[after] == ' ' || exec[after] == '"')
             return true;
@@ -99,8 +99,8 @@ std::string findInPath(const std::string &program)
     while (true) {
         const std::size_t colon = dirs.find(':');
         const std::string_view dir = dirs.substr(0, colon);
-        const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/"
-                + program;
+        const std::string candidate =
+                (dir.empty() ? std::string(".") : std::string(dir)) + "/" + program;
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
         if (colon == std::string_view::npos)
@@ -164,18 +164,28 @@ std::string desktopExecValue(const fs::path &executablePath)
     std::string value;
     for (const char c : quoted) {
         switch (c) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        default: value += c; break;
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        default:
+            value += c;
+            break;
         }
     }
     return value + " %f";
 }
 
 void registerFileType(const fs::path &executablePath, const fs::path &xdgDataHome,
-                      const std::function<void(const std::vector<std::string> &)> &launch)
+        const std::function<void(const std::vector<std::string> &)> &launch)
 {
     if (executablePath.empty() || xdgDataHome.empty())
         return;
@@ -198,18 +208,22 @@ void registerFileType(const fs::path &executablePath, const fs::path &xdgDataHom
     const std::string desktop = "[Desktop Entry]\n"
                                 "Type=Application\n"
                                 "Name=Kesta Dsk\n"
-                                "Exec=" + execValue + "\n"
-                                "Icon=kestadsk\n"
-                                "MimeType=" + std::string(kMimeType) + ";\n"
-                                "Categories=Office;Spreadsheet;\n";
+                                "Exec="
+            + execValue
+            + "\n"
+              "Icon=kestadsk\n"
+              "MimeType="
+            + std::string(kMimeType)
+            + ";\n"
+              "Categories=Office;Spreadsheet;\n";
     const bool wroteDesktop = base::atomicReplace(desktopFile, desktop).ok();
     const bool wroteMime = base::atomicReplace(mimeFile, kMimeXml).ok();
     if (!launch)
         return;
     if (wroteMime)
-        launch({"update-mime-database", mimeFolder.string()});
+        launch({ "update-mime-database", mimeFolder.string() });
     if (wroteDesktop)
-        launch({"update-desktop-database", applications.string()});
+        launch({ "update-desktop-database", applications.string() });
 }
 
 } // namespace kesta::shell

@@ -27,8 +27,7 @@ std::string desktopExecValue(const std::filesystem::path &executablePath);
 // launches update-mime-database and update-desktop-database on their folders through
 // `launch`. Otherwise does nothing.
 void registerFileType(const std::filesystem::path &executablePath,
-                      const std::filesystem::path &xdgDataHome,
-                      const std::function<void(const std::vector<std::string> &)> &launch
-                      = launchDetached);
+        const std::filesystem::path &xdgDataHome,
+        const std::function<void(const std::vector<std::string> &)> &launch = launchDetached);
 
 } // namespace kesta::shell

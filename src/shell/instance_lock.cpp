@@ -80,11 +80,11 @@ bool heldByOther(const fs::path &path)
 fs::path fallbackLockPath(const fs::path &programFolder, const char *lockName)
 {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const fs::path base = runtime && fs::path(runtime).is_absolute() ? fs::path(runtime)
-                                                                      : fs::path("/tmp");
+    const fs::path base =
+            runtime && fs::path(runtime).is_absolute() ? fs::path(runtime) : fs::path("/tmp");
     char hash[17];
     std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(fnv1a(programFolder.string())));
+            static_cast<unsigned long long>(fnv1a(programFolder.string())));
     return base / ("kesta-" + std::string(hash) + "-" + lockName);
 }
 
@@ -94,8 +94,8 @@ std::optional<InstanceLock> InstanceLock::acquire(const fs::path &programFolder)
     // the same place instead of in the fallback.
     std::error_code ec;
     fs::create_directories(programFolder, ec);
-    for (const fs::path &path : {programFolder / kInstanceLockName,
-                                 fallbackLockPath(programFolder, kInstanceLockName)}) {
+    for (const fs::path &path : { programFolder / kInstanceLockName,
+                 fallbackLockPath(programFolder, kInstanceLockName) }) {
         const int fd = openLockFile(path);
         if (fd < 0)
             continue; // the program folder is not writable: try the fallback place

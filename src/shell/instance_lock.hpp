@@ -14,8 +14,9 @@ inline constexpr const char *kConverterLockName = "MutexKestaConvert.lock";
 class InstanceLock
 {
 public:
-    // Takes programFolder/MutexKesta3Object.lock, creating the folder when missing. When the program folder is not writable the
-    // lock file lives in $XDG_RUNTIME_DIR (or /tmp), named after a hash of the program folder.
+    // Takes programFolder/MutexKesta3Object.lock, creating the folder when missing. When the
+    // program folder is not writable the lock file lives in $XDG_RUNTIME_DIR (or /tmp), named
+    // after a hash of the program folder.
     // nullopt when another holder has it (another process, or another InstanceLock of this
     // process: flock locks belong to the open file, not to the process).
     static std::optional<InstanceLock> acquire(const std::filesystem::path &programFolder);
@@ -40,7 +41,7 @@ private:
 bool converterRunning(const std::filesystem::path &programFolder);
 
 // The fallback lock file for a program folder that is not writable.
-std::filesystem::path fallbackLockPath(const std::filesystem::path &programFolder,
-                                       const char *lockName);
+std::filesystem::path fallbackLockPath(
+        const std::filesystem::path &programFolder, const char *lockName);
 
 } // namespace kesta::shell

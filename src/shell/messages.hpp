@@ -9,8 +9,8 @@ namespace kesta::shell::messages {
 // Information, OK: a second start of the program for the same program folder.
 inline constexpr std::string_view kAlreadyRunning = "既にKestaプログラムが起動しています。";
 // Information, OK: the data converter holds its lock.
-inline constexpr std::string_view kConverterRunning
-        = "Kesta データコンバータが起動しています。\r\n\r\nプログラムを終了してください。";
+inline constexpr std::string_view kConverterRunning =
+        "Kesta データコンバータが起動しています。\r\n\r\nプログラムを終了してください。";
 // Warning, OK: system settings dialog, data folder ticked but left empty.
 inline constexpr std::string_view kNoFolderName = "フォルダ名が入力されていません。";
 // Warning, OK: system settings dialog, the data folder does not exist.

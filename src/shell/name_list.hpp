@@ -16,7 +16,7 @@ inline constexpr std::size_t kMaxNames = 65535; // reading stops after this many
 inline constexpr std::size_t kMaxNameListFileBytes = 16 * 1024 * 1024;
 
 // The kinds that have a file, in the order of the name-list dialog's tabs.
-inline constexpr int kNameListKinds[] = {0, 2, 12, 13, 14, 15, 16, 17, 18, 19};
+inline constexpr int kNameListKinds[] = { 0, 2, 12, 13, 14, 15, 16, 17, 18, 19 };
 
 // 0 -> "NAME00.TXT", 2 -> "NAME01.TXT", 12..19 -> "NAME02.TXT".."NAME09.TXT"; nullopt for
 // every other kind.

@@ -45,7 +45,7 @@ bool entryExists(const fs::path &path)
 
 Environment Environment::fromProcess()
 {
-    return Environment{envValue("KESTA_HOME"), envValue("XDG_DATA_HOME"), envValue("HOME")};
+    return Environment { envValue("KESTA_HOME"), envValue("XDG_DATA_HOME"), envValue("HOME") };
 }
 
 fs::path xdgDataHome(const Environment &env)
@@ -84,7 +84,7 @@ void prepareProgramFolder(const fs::path &programFolder)
         if (!entryExists(ini))
             std::ofstream(ini, std::ios::binary | std::ios::app);
     }
-    for (const char *name : {kExtractFolder, kSendToFolder, kLogFolder, kRecoverFolder})
+    for (const char *name : { kExtractFolder, kSendToFolder, kLogFolder, kRecoverFolder })
         fs::create_directories(programFolder / name, ec);
 }
 

@@ -33,8 +33,8 @@ struct Environment
 // holds MASTER (a portable installation such as ~/Kesta/BIN/KestaDsk); else
 // $XDG_DATA_HOME/kesta ($XDG_DATA_HOME defaults to ~/.local/share; a relative value is
 // ignored, as the XDG rules say). The result is absolute and lexically normal.
-std::filesystem::path findProgramFolder(const Environment &env,
-                                        const std::filesystem::path &executablePath);
+std::filesystem::path findProgramFolder(
+        const Environment &env, const std::filesystem::path &executablePath);
 
 // $XDG_DATA_HOME, or ~/.local/share when unset or relative.
 std::filesystem::path xdgDataHome(const Environment &env);
@@ -43,8 +43,7 @@ std::filesystem::path xdgDataHome(const Environment &env);
 std::filesystem::path settingsFilePath(const std::filesystem::path &programFolder);
 
 // programFolder/<name> for one of the folder names above.
-inline std::filesystem::path subFolder(const std::filesystem::path &programFolder,
-                                       const char *name)
+inline std::filesystem::path subFolder(const std::filesystem::path &programFolder, const char *name)
 {
     return programFolder / name;
 }

@@ -23,8 +23,8 @@ Settings Settings::load(const fs::path &file)
     return settings;
 }
 
-std::string Settings::readSetting(std::string_view section, std::string_view key,
-                                  std::string_view defaultValue) const
+std::string Settings::readSetting(
+        std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
     if (!m_ini.loaded())
         return std::string(defaultValue);
@@ -32,8 +32,7 @@ std::string Settings::readSetting(std::string_view section, std::string_view key
     return value ? std::move(*value) : std::string(defaultValue);
 }
 
-void Settings::writeSetting(std::string_view section, std::string_view key,
-                            std::string_view value)
+void Settings::writeSetting(std::string_view section, std::string_view key, std::string_view value)
 {
     if (m_ini.loaded())
         m_ini.setValue(section, key, value);

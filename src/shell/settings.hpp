@@ -27,8 +27,8 @@ public:
     bool hasFile() const { return m_ini.loaded(); }
 
     // The value, or the default when the file, section or key is missing.
-    std::string readSetting(std::string_view section, std::string_view key,
-                            std::string_view defaultValue) const;
+    std::string readSetting(
+            std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // Does nothing without a file.
     void writeSetting(std::string_view section, std::string_view key, std::string_view value);
 

@@ -87,20 +87,16 @@ std::string encodeSystemSettings(const SystemSettings &settings)
     base::TaggedWriter writer;
     // Every item is far below the item limit, so add() cannot fail here.
     (void)writer.add(kTagDataFolder,
-                     base::ItemData()
-                             .u8(settings.useDataFolder)
-                             .u16(static_cast<std::uint16_t>(folder.size()))
-                             .bytes(folder));
+            base::ItemData()
+                    .u8(settings.useDataFolder)
+                    .u16(static_cast<std::uint16_t>(folder.size()))
+                    .bytes(folder));
     (void)writer.add(kTagResize,
-                     base::ItemData()
-                             .u8(settings.allowColumnWidthChange)
-                             .u8(settings.allowRowHeightChange));
+            base::ItemData().u8(settings.allowColumnWidthChange).u8(settings.allowRowHeightChange));
     (void)writer.add(kTagInchInput, base::ItemData().u8(settings.inchInput));
     (void)writer.add(kTagTreeDisplay, base::ItemData().u8(settings.useTreeDisplayColumn));
     (void)writer.add(kTagCursorAndGrid,
-                     base::ItemData()
-                             .u8(settings.cycleCellCursor)
-                             .u8(settings.gridLinesOnLayoutSheets));
+            base::ItemData().u8(settings.cycleCellCursor).u8(settings.gridLinesOnLayoutSheets));
     (void)writer.add(kTagAlwaysCalculate, base::ItemData().u8(settings.alwaysCalculate));
     return writer.finish();
 }
@@ -125,8 +121,8 @@ void SystemCtrl::load()
 base::Status SystemCtrl::save() const
 {
     if (m_programFolder.empty())
-        return base::Error{std::string(kMasterFolder) + "/" + kSystemSettingsFileName
-                           + ": no program folder"};
+        return base::Error { std::string(kMasterFolder) + "/" + kSystemSettingsFileName
+            + ": no program folder" };
     return base::atomicReplace(settingsFilePath(), encodeSystemSettings(m_settings));
 }
 
@@ -150,8 +146,8 @@ void SystemCtrl::fillNameList(int kind, std::vector<std::string> *box)
     if (kind != m_cachedKind) {
         m_cachedKind = kind;
         m_cachedNames.clear();
-        const auto bytes = base::readFileLimited(m_programFolder / kMasterFolder / *fileName,
-                                                 kMaxNameListFileBytes);
+        const auto bytes = base::readFileLimited(
+                m_programFolder / kMasterFolder / *fileName, kMaxNameListFileBytes);
         if (bytes)
             m_cachedNames = parseNameList(*bytes);
     }
@@ -165,9 +161,8 @@ base::Status SystemCtrl::saveNameList(int kind, const std::vector<std::string> &
     if (!fileName)
         return {};
     if (m_programFolder.empty())
-        return base::Error{std::string(kMasterFolder) + "/" + *fileName + ": no program folder"};
-    return base::atomicReplace(m_programFolder / kMasterFolder / *fileName,
-                               formatNameList(names));
+        return base::Error { std::string(kMasterFolder) + "/" + *fileName + ": no program folder" };
+    return base::atomicReplace(m_programFolder / kMasterFolder / *fileName, formatNameList(names));
 }
 
 void SystemCtrl::forgetNameList()

@@ -123,8 +123,8 @@ fs::path trimmed(const fs::path &path)
 
 bool holdsHierarchyInfo(int extractFd, const std::string &name)
 {
-    FdGuard folder(::openat(extractFd, name.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FdGuard folder(
+            ::openat(extractFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0)
         return false;
     for (const std::string &entry : listNames(folder.get())) {
@@ -138,7 +138,7 @@ std::string timeStamp(const base::DateTime &at)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", at.year, at.month, at.day,
-                  at.hour, at.minute, at.second);
+            at.hour, at.minute, at.second);
     return text;
 }
 
@@ -163,7 +163,8 @@ void moveToRecover(int extractFd, int recoverFd, const std::string &name, const 
     const std::string stem = name.substr(0, name.size() - extLength);
     const std::string ext = name.substr(name.size() - extLength);
     for (int k = 1; k <= kMaxRecoverSuffix; ++k) {
-        const std::string target = stamp + "-" + stem + (k == 1 ? "" : "-" + std::to_string(k)) + ext;
+        const std::string target =
+                stamp + "-" + stem + (k == 1 ? "" : "-" + std::to_string(k)) + ext;
         const int error = renameNoReplace(extractFd, name, recoverFd, target);
         if (error != EEXIST && error != ENOTEMPTY)
             return; // moved, or cannot be moved: the folder stays where it is

@@ -30,10 +30,11 @@ protected:
 TEST_F(DocumentRegistryTest, FindsByCanonicalPathLastCreatedFirst)
 {
     DocumentRegistry registry;
-    registry.add({m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST1.FDR", false, &m_first});
-    registry.add({m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST2.FDR", false, &m_second});
-    registry.add({m_root / "docs" / "NEW.KSD", m_root / "EXTRACT" / "NEW3.FDR", true,
-                  &m_recovered});
+    registry.add({ m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST1.FDR", false, &m_first });
+    registry.add(
+            { m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST2.FDR", false, &m_second });
+    registry.add(
+            { m_root / "docs" / "NEW.KSD", m_root / "EXTRACT" / "NEW3.FDR", true, &m_recovered });
 
     const struct
     {
@@ -42,19 +43,18 @@ TEST_F(DocumentRegistryTest, FindsByCanonicalPathLastCreatedFirst)
         FindBy by;
         void *expected;
     } cases[] = {
-        {"last created first", m_root / "docs" / "EST.KSD", FindBy::Caption, &m_second},
-        {"through a link", m_root / "link" / "EST.KSD", FindBy::Caption, &m_second},
-        {"with dot-dot", m_root / "docs" / ".." / "docs" / "EST.KSD", FindBy::Caption,
-         &m_second},
-        {"case matters", m_root / "docs" / "est.ksd", FindBy::Caption, nullptr},
-        {"recovery mode skipped by caption", m_root / "docs" / "NEW.KSD", FindBy::Caption,
-         nullptr},
-        {"work folder", m_root / "EXTRACT" / "EST1.FDR", FindBy::WorkFolder, &m_first},
-        {"work folder with trailing slash", m_root / "EXTRACT" / "NEW3.FDR" / "",
-         FindBy::WorkFolder, &m_recovered},
-        {"work folder is not a caption", m_root / "EXTRACT" / "EST1.FDR", FindBy::Caption,
-         nullptr},
-        {"empty path", fs::path(), FindBy::Caption, nullptr},
+        { "last created first", m_root / "docs" / "EST.KSD", FindBy::Caption, &m_second },
+        { "through a link", m_root / "link" / "EST.KSD", FindBy::Caption, &m_second },
+        { "with dot-dot", m_root / "docs" / ".." / "docs" / "EST.KSD", FindBy::Caption, &m_second },
+        { "case matters", m_root / "docs" / "est.ksd", FindBy::Caption, nullptr },
+        { "recovery mode skipped by caption", m_root / "docs" / "NEW.KSD", FindBy::Caption,
+                nullptr },
+        { "work folder", m_root / "EXTRACT" / "EST1.FDR", FindBy::WorkFolder, &m_first },
+        { "work folder with trailing slash", m_root / "EXTRACT" / "NEW3.FDR" / "",
+                FindBy::WorkFolder, &m_recovered },
+        { "work folder is not a caption", m_root / "EXTRACT" / "EST1.FDR", FindBy::Caption,
+                nullptr },
+        { "empty path", fs::path(), FindBy::Caption, nullptr },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +65,7 @@ TEST_F(DocumentRegistryTest, FindsByCanonicalPathLastCreatedFirst)
 TEST_F(DocumentRegistryTest, RelativePathsAreMadeAbsolute)
 {
     DocumentRegistry registry;
-    registry.add({m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST1.FDR", false, &m_first});
+    registry.add({ m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST1.FDR", false, &m_first });
     const fs::path cwd = fs::current_path();
     fs::current_path(m_root / "docs");
     void *found = registry.findOpenDocument("EST.KSD", FindBy::Caption);
@@ -76,16 +76,17 @@ TEST_F(DocumentRegistryTest, RelativePathsAreMadeAbsolute)
 TEST_F(DocumentRegistryTest, RemoveAndRename)
 {
     DocumentRegistry registry;
-    registry.add({m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST1.FDR", false, &m_first});
-    registry.add({m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST2.FDR", false, &m_second});
+    registry.add({ m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST1.FDR", false, &m_first });
+    registry.add(
+            { m_root / "docs" / "EST.KSD", m_root / "EXTRACT" / "EST2.FDR", false, &m_second });
     registry.remove(&m_second);
     EXPECT_EQ(registry.findOpenDocument(m_root / "docs" / "EST.KSD", FindBy::Caption), &m_first);
 
-    registry.add({m_root / "docs" / "NEW.KSD", m_root / "EXTRACT" / "NEW3.FDR", true,
-                  &m_recovered});
+    registry.add(
+            { m_root / "docs" / "NEW.KSD", m_root / "EXTRACT" / "NEW3.FDR", true, &m_recovered });
     registry.setCaption(&m_recovered, m_root / "docs" / "SAVED.KSD");
     EXPECT_EQ(registry.findOpenDocument(m_root / "docs" / "SAVED.KSD", FindBy::Caption),
-              &m_recovered);
+            &m_recovered);
     registry.remove(&m_first);
     EXPECT_EQ(registry.findOpenDocument(m_root / "docs" / "EST.KSD", FindBy::Caption), nullptr);
     EXPECT_EQ(registry.entries().size(), 1u);

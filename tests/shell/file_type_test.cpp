@@ -23,7 +23,7 @@ protected:
     void registerAs(const fs::path &exe)
     {
         registerFileType(exe, m_xdg.path(),
-                         [this](const std::vector<std::string> &argv) { m_launched.push_back(argv); });
+                [this](const std::vector<std::string> &argv) { m_launched.push_back(argv); });
     }
     fs::path desktopFile() const { return m_xdg / "applications" / "kestadsk.desktop"; }
     fs::path mimeFile() const { return m_xdg / "mime" / "packages" / "kesta-ksd.xml"; }
@@ -35,21 +35,22 @@ protected:
 TEST_F(FileTypeTest, WritesBothFilesOnceAndStartsTheUpdaters)
 {
     registerAs("/opt/kesta/BIN/KestaDsk");
-    EXPECT_EQ(readFile(desktopFile()), "[Desktop Entry]\n"
-                                       "Type=Application\n"
-                                       "Name=Kesta Dsk\n"
-                                       "Exec=\"/opt/kesta/BIN/KestaDsk\" %f\n"
-                                       "Icon=kestadsk\n"
-                                       "MimeType=application/x-kesta-ksd;\n"
-                                       "Categories=Office;Spreadsheet;\n");
+    EXPECT_EQ(readFile(desktopFile()),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Kesta Dsk\n"
+            "Exec=\"/opt/kesta/BIN/KestaDsk\" %f\n"
+            "Icon=kestadsk\n"
+            "MimeType=application/x-kesta-ksd;\n"
+            "Categories=Office;Spreadsheet;\n");
     const std::string mime = readFile(mimeFile());
-    for (const char *part : {"type=\"application/x-kesta-ksd\"", "<comment>Kesta File</comment>",
-                             "<glob pattern=\"*.ksd\"/>",
-                             "<match type=\"little32\" value=\"0x1238\" offset=\"0\"/>"})
+    for (const char *part : { "type=\"application/x-kesta-ksd\"", "<comment>Kesta File</comment>",
+                 "<glob pattern=\"*.ksd\"/>",
+                 "<match type=\"little32\" value=\"0x1238\" offset=\"0\"/>" })
         EXPECT_NE(mime.find(part), std::string::npos) << part;
     EXPECT_EQ(m_launched,
-              (Commands{{"update-mime-database", (m_xdg / "mime").string()},
-                        {"update-desktop-database", (m_xdg / "applications").string()}}));
+            (Commands { { "update-mime-database", (m_xdg / "mime").string() },
+                    { "update-desktop-database", (m_xdg / "applications").string() } }));
 
     struct stat before;
     ASSERT_EQ(::stat(desktopFile().c_str(), &before), 0);
@@ -69,7 +70,7 @@ TEST_F(FileTypeTest, RewritesForAnotherExecutableOrAMissingMimeType)
     m_launched.clear();
     registerAs("/opt/kesta/BIN/KestaDsk2"); // the old path is a prefix of the new one
     EXPECT_NE(readFile(desktopFile()).find("Exec=\"/opt/kesta/BIN/KestaDsk2\" %f\n"),
-              std::string::npos);
+            std::string::npos);
     EXPECT_EQ(m_launched.size(), 2u);
 
     fs::remove(mimeFile());
@@ -96,12 +97,12 @@ TEST(DesktopExec, QuotesAndEscapesThePath)
         const char *path;
         const char *exec;
     } cases[] = {
-        {"/usr/bin/KestaDsk", "\"/usr/bin/KestaDsk\" %f"},
-        {"/home/a b/$HOME/KestaDsk", "\"/home/a b/\\\\$HOME/KestaDsk\" %f"},
-        {"/x/\"q\"/`c`/KestaDsk", "\"/x/\\\\\"q\\\\\"/\\\\`c\\\\`/KestaDsk\" %f"},
-        {"/x\\y/KestaDsk", "\"/x\\\\\\\\y/KestaDsk\" %f"},
-        {"/50%/KestaDsk", "\"/50%%/KestaDsk\" %f"},
-        {"/new\nline/KestaDsk", "\"/new\\nline/KestaDsk\" %f"},
+        { "/usr/bin/KestaDsk", "\"/usr/bin/KestaDsk\" %f" },
+        { "/home/a b/$HOME/KestaDsk", "\"/home/a b/\\\\$HOME/KestaDsk\" %f" },
+        { "/x/\"q\"/`c`/KestaDsk", "\"/x/\\\\\"q\\\\\"/\\\\`c\\\\`/KestaDsk\" %f" },
+        { "/x\\y/KestaDsk", "\"/x\\\\\\\\y/KestaDsk\" %f" },
+        { "/50%/KestaDsk", "\"/50%%/KestaDsk\" %f" },
+        { "/new\nline/KestaDsk", "\"/new\\nline/KestaDsk\" %f" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(desktopExecValue(c.path), c.exec) << c.path;
@@ -111,7 +112,7 @@ TEST_F(FileTypeTest, PathWithSpaceAndDollarIsWrittenQuoted)
 {
     registerAs("/home/a b/$x/KestaDsk");
     EXPECT_NE(readFile(desktopFile()).find("\nExec=\"/home/a b/\\\\$x/KestaDsk\" %f\n"),
-              std::string::npos);
+            std::string::npos);
     m_launched.clear();
     registerAs("/home/a b/$x/KestaDsk");
     EXPECT_TRUE(m_launched.empty());
@@ -124,12 +125,12 @@ TEST(LaunchDetached, RunsWithStandardStreamsOnDevNull)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // The shell notes where its own standard streams point before it opens the FIFO to
     // report them; opening the FIFO for reading waits for it to write.
-    launchDetached({"sh", "-c",
-                    "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1);"
-                    " c=$(readlink /proc/$$/fd/2); printf '%s\\n' \"$a\" \"$b\" \"$c\" > \"$0\"",
-                    fifo.string()});
+    launchDetached({ "sh", "-c",
+            "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1);"
+            " c=$(readlink /proc/$$/fd/2); printf '%s\\n' \"$a\" \"$b\" \"$c\" > \"$0\"",
+            fifo.string() });
     EXPECT_EQ(readFile(fifo), "/dev/null\n/dev/null\n/dev/null\n");
-    launchDetached({"kesta-no-such-program-anywhere"}); // silently nothing
+    launchDetached({ "kesta-no-such-program-anywhere" }); // silently nothing
 }
 
 } // namespace

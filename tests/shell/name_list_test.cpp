@@ -14,9 +14,9 @@ TEST(NameList, FileNamesOfKinds)
     {
         int kind;
         std::optional<std::string> file;
-    } cases[] = {{0, "NAME00.TXT"}, {1, std::nullopt},  {2, "NAME01.TXT"},  {3, std::nullopt},
-                 {11, std::nullopt}, {12, "NAME02.TXT"}, {15, "NAME05.TXT"}, {19, "NAME09.TXT"},
-                 {20, std::nullopt}, {-1, std::nullopt}, {255, std::nullopt}};
+    } cases[] = { { 0, "NAME00.TXT" }, { 1, std::nullopt }, { 2, "NAME01.TXT" },
+        { 3, std::nullopt }, { 11, std::nullopt }, { 12, "NAME02.TXT" }, { 15, "NAME05.TXT" },
+        { 19, "NAME09.TXT" }, { 20, std::nullopt }, { -1, std::nullopt }, { 255, std::nullopt } };
     for (const auto &c : cases)
         EXPECT_EQ(nameListFileName(c.kind), c.file) << c.kind;
     for (const int kind : kNameListKinds)
@@ -33,14 +33,14 @@ TEST(NameList, ParseAcceptsLfAndCrlfAndSkipsBadLines)
         std::string bytes;
         Names expected;
     } cases[] = {
-        {"CRLF", "\x8A\x62\r\n\x89\xB3\r\n", {"\x8A\x62", "\x89\xB3"}},
-        {"LF, no final line end", "a\nb", {"a", "b"}},
-        {"empty line kept inside", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        {"empty file", "", {}},
-        {"invalid CP932 skipped", "a\r\n\x81\r\n\xA0\r\nb\r\n", {"a", "b"}},
-        {"cut double-byte character skipped", "a\r\n\x8A\r\n", {"a"}},
-        {"length limit", tooLong + "\r\n" + longest + "\r\n", {longest}},
-        {"only the line end is stripped", "a\r\r\n", {"a\r"}},
+        { "CRLF", "\x8A\x62\r\n\x89\xB3\r\n", { "\x8A\x62", "\x89\xB3" } },
+        { "LF, no final line end", "a\nb", { "a", "b" } },
+        { "empty line kept inside", "a\r\n\r\nb\r\n", { "a", "", "b" } },
+        { "empty file", "", {} },
+        { "invalid CP932 skipped", "a\r\n\x81\r\n\xA0\r\nb\r\n", { "a", "b" } },
+        { "cut double-byte character skipped", "a\r\n\x8A\r\n", { "a" } },
+        { "length limit", tooLong + "\r\n" + longest + "\r\n", { longest } },
+        { "only the line end is stripped", "a\r\r\n", { "a\r" } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +60,7 @@ TEST(NameList, ParseStopsAfterMaximumCount)
 
 TEST(NameList, FormatWritesCrlfAndReadsBack)
 {
-    const Names names{"abc", "\x8A\x62", ""};
+    const Names names { "abc", "\x8A\x62", "" };
     EXPECT_EQ(formatNameList(names), "abc\r\n\x8A\x62\r\n\r\n");
     EXPECT_EQ(parseNameList(formatNameList(names)), names);
     EXPECT_EQ(formatNameList({}), "");
@@ -73,13 +73,9 @@ TEST(NameList, CleanEntry)
         std::string_view text;
         std::optional<std::string> stored;
     } cases[] = {
-        {"a\tb\nc\r", "a b c"},
-        {"\r\n", " "},
-        {".", std::nullopt},
-        {".\r", std::nullopt},
-        {"..", ".."},
-        {"", ""},
-        {"\x95\x5C\t\x8A\x62", "\x95\x5C \x8A\x62"}, // 表: trail byte 0x5C is no separator
+        { "a\tb\nc\r", "a b c" }, { "\r\n", " " }, { ".", std::nullopt }, { ".\r", std::nullopt },
+        { "..", ".." }, { "", "" },
+        { "\x95\x5C\t\x8A\x62", "\x95\x5C \x8A\x62" }, // 表: trail byte 0x5C is no separator
     };
     for (const auto &c : cases)
         EXPECT_EQ(cleanNameEntry(c.text), c.stored) << c.text;
@@ -87,10 +83,10 @@ TEST(NameList, CleanEntry)
 
 TEST(NameList, CollectDropsEmptyAndCaseBlindDuplicates)
 {
-    EXPECT_EQ(formatNameList(collectNames({"abc", "", "ABC", "def", "abc"})), "abc\r\ndef\r\n");
+    EXPECT_EQ(formatNameList(collectNames({ "abc", "", "ABC", "def", "abc" })), "abc\r\ndef\r\n");
     // Full-width Latin letters fold too; other double-byte characters stay apart.
-    EXPECT_EQ(collectNames({"\x82\x60", "\x82\x81", "\x8A\x62", "\x89\xB3"}),
-              (Names{"\x82\x60", "\x8A\x62", "\x89\xB3"}));
+    EXPECT_EQ(collectNames({ "\x82\x60", "\x82\x81", "\x8A\x62", "\x89\xB3" }),
+            (Names { "\x82\x60", "\x8A\x62", "\x89\xB3" }));
 }
 
 } // namespace

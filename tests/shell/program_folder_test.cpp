@@ -29,21 +29,22 @@ TEST(ProgramFolder, ChosenFromEnvironmentThenPortableThenXdg)
         fs::path exe;
         fs::path expected;
     } cases[] = {
-        {"KESTA_HOME wins", {(temp / "mine").string(), xdg, home}, portable / "BIN" / "KestaDsk",
-         temp / "mine"},
-        {"KESTA_HOME made absolute and normal", {(temp / "a" / ".." / "b" / "").string(), xdg, home},
-         "/usr/bin/KestaDsk", temp / "b"},
-        {"portable install", {"", xdg, home}, portable / "BIN" / "KestaDsk", portable},
-        {"portable, executable outside BIN", {"", xdg, home}, portable / "bin2" / "KestaDsk",
-         portable},
-        {"system install", {"", xdg, home}, "/usr/local/bin/KestaDsk", fs::path(xdg) / "kesta"},
-        {"BIN without MASTER is not portable", {"", xdg, home}, plain / "BIN" / "KestaDsk",
-         fs::path(xdg) / "kesta"},
-        {"XDG_DATA_HOME unset", {"", "", home}, "/usr/bin/KestaDsk",
-         fs::path(home) / ".local" / "share" / "kesta"},
-        {"relative XDG_DATA_HOME ignored", {"", "rel/data", home}, "/usr/bin/KestaDsk",
-         fs::path(home) / ".local" / "share" / "kesta"},
-        {"unknown executable", {"", xdg, home}, fs::path(), fs::path(xdg) / "kesta"},
+        { "KESTA_HOME wins", { (temp / "mine").string(), xdg, home }, portable / "BIN" / "KestaDsk",
+                temp / "mine" },
+        { "KESTA_HOME made absolute and normal",
+                { (temp / "a" / ".." / "b" / "").string(), xdg, home }, "/usr/bin/KestaDsk",
+                temp / "b" },
+        { "portable install", { "", xdg, home }, portable / "BIN" / "KestaDsk", portable },
+        { "portable, executable outside BIN", { "", xdg, home }, portable / "bin2" / "KestaDsk",
+                portable },
+        { "system install", { "", xdg, home }, "/usr/local/bin/KestaDsk", fs::path(xdg) / "kesta" },
+        { "BIN without MASTER is not portable", { "", xdg, home }, plain / "BIN" / "KestaDsk",
+                fs::path(xdg) / "kesta" },
+        { "XDG_DATA_HOME unset", { "", "", home }, "/usr/bin/KestaDsk",
+                fs::path(home) / ".local" / "share" / "kesta" },
+        { "relative XDG_DATA_HOME ignored", { "", "rel/data", home }, "/usr/bin/KestaDsk",
+                fs::path(home) / ".local" / "share" / "kesta" },
+        { "unknown executable", { "", xdg, home }, fs::path(), fs::path(xdg) / "kesta" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +58,7 @@ TEST(ProgramFolder, NewFolderIsLaidOutOnce)
     TempFolder temp;
     const fs::path root = temp / "kesta";
     prepareProgramFolder(root);
-    for (const char *name : {"BIN", "MASTER", "TEMPLATE", "EXTRACT", "SENDTO", "LOG", "RECOVER"})
+    for (const char *name : { "BIN", "MASTER", "TEMPLATE", "EXTRACT", "SENDTO", "LOG", "RECOVER" })
         EXPECT_TRUE(fs::is_directory(root / name)) << name;
     ASSERT_TRUE(fs::is_regular_file(settingsFilePath(root)));
     EXPECT_EQ(fs::file_size(settingsFilePath(root)), 0u);
@@ -75,7 +76,7 @@ TEST(ProgramFolder, InstalledFolderGetsOnlyTheWorkingFolders)
     prepareProgramFolder(temp.path());
     EXPECT_FALSE(fs::exists(temp / "BIN"));
     EXPECT_FALSE(fs::exists(temp / "TEMPLATE"));
-    for (const char *name : {"EXTRACT", "SENDTO", "LOG", "RECOVER"})
+    for (const char *name : { "EXTRACT", "SENDTO", "LOG", "RECOVER" })
         EXPECT_TRUE(fs::is_directory(temp / name)) << name;
 }
 

@@ -26,19 +26,18 @@ std::string bytes(std::initializer_list<int> values)
 // One tagged item: tag and length little-endian, then the data.
 std::string item(int tag, int length, std::string_view data)
 {
-    return bytes({tag & 0xFF, tag >> 8, length & 0xFF, length >> 8}) + std::string(data);
+    return bytes({ tag & 0xFF, tag >> 8, length & 0xFF, length >> 8 }) + std::string(data);
 }
 
-const std::string kStart = bytes({0x09, 0, 0, 0});
-const std::string kEnd = bytes({0x0A, 0, 0, 0});
+const std::string kStart = bytes({ 0x09, 0, 0, 0 });
+const std::string kEnd = bytes({ 0x0A, 0, 0, 0 });
 
 TEST(SystemSettingsFile, DefaultsAreWrittenAsTheFixedLayout)
 {
-    const std::string expected = bytes({0x09, 0x00, 0x00, 0x00, 0xE1, 0x02, 0x03, 0x00, 0x00,
-                                        0x00, 0x00, 0xE2, 0x02, 0x02, 0x00, 0x01, 0x01, 0xE3,
-                                        0x02, 0x01, 0x00, 0x00, 0xE4, 0x02, 0x01, 0x00, 0x00,
-                                        0xE5, 0x02, 0x02, 0x00, 0x01, 0x01, 0xE6, 0x02, 0x01,
-                                        0x00, 0x01, 0x0A, 0x00, 0x00, 0x00});
+    const std::string expected = bytes({ 0x09, 0x00, 0x00, 0x00, 0xE1, 0x02, 0x03, 0x00, 0x00, 0x00,
+            0x00, 0xE2, 0x02, 0x02, 0x00, 0x01, 0x01, 0xE3, 0x02, 0x01, 0x00, 0x00, 0xE4, 0x02,
+            0x01, 0x00, 0x00, 0xE5, 0x02, 0x02, 0x00, 0x01, 0x01, 0xE6, 0x02, 0x01, 0x00, 0x01,
+            0x0A, 0x00, 0x00, 0x00 });
     EXPECT_EQ(encodeSystemSettings(SystemSettings()), expected);
     EXPECT_EQ(decodeSystemSettings(expected), SystemSettings());
 }
@@ -49,8 +48,8 @@ TEST(SystemSettingsFile, DataFolderItemAndRoundTrip)
     settings.useDataFolder = 1;
     settings.dataFolder = "/data";
     const std::string encoded = encodeSystemSettings(settings);
-    EXPECT_NE(encoded.find(bytes({0xE1, 0x02, 0x08, 0x00, 0x01, 0x05, 0x00}) + "/data"),
-              std::string::npos);
+    EXPECT_NE(encoded.find(bytes({ 0xE1, 0x02, 0x08, 0x00, 0x01, 0x05, 0x00 }) + "/data"),
+            std::string::npos);
 
     settings.dataFolder = "/home/ユーザー/データ";
     settings.allowColumnWidthChange = 0;
@@ -83,30 +82,30 @@ TEST(SystemSettingsFile, DamageKeepsDefaultsAndWhatWasReadBefore)
         std::string file;
         SystemSettings expected;
     } cases[] = {
-        {"empty", "", SystemSettings()},
-        {"under four bytes", bytes({0x09, 0x00, 0x00}), SystemSettings()},
-        {"unknown tag skipped by length",
-         kStart + item(999, 5, "abcde") + item(739, 1, "\x01") + kEnd, inchOnly},
-        {"folder of 1024 bytes skipped",
-         kStart + item(737, 1027, bytes({1, 0x00, 0x04}) + std::string(1024, 'x'))
-                 + item(741, 2, bytes({0, 0})) + kEnd,
-         noCursorNoGrid},
-        {"empty folder leaves the flag off", kStart + item(737, 3, bytes({1, 0, 0})) + kEnd,
-         SystemSettings()},
-        {"folder longer than its item skipped",
-         kStart + item(737, 5, bytes({1, 3, 0}) + "ab") + item(739, 1, "\x01") + kEnd,
-         inchOnly},
-        {"folder with NUL skipped", kStart + item(737, 5, bytes({1, 2, 0, 'a', 0})) + kEnd,
-         SystemSettings()},
-        {"longer item read, rest skipped",
-         kStart + item(737, 6, bytes({1, 2, 0}) + "/dZ") + kEnd, folderOnly},
-        {"short item skipped", kStart + item(741, 1, bytes({0})) + item(739, 1, "\x01") + kEnd,
-         inchOnly},
-        {"cut inside a header",
-         kStart + item(738, 2, bytes({0, 0})) + bytes({0xE3, 0x02}), noResize},
-        {"data past the end", kStart + item(738, 2, bytes({0, 0})) + item(739, 4, "\x01"),
-         noResize},
-        {"nothing after item 10", kStart + kEnd + item(739, 1, "\x01"), SystemSettings()},
+        { "empty", "", SystemSettings() },
+        { "under four bytes", bytes({ 0x09, 0x00, 0x00 }), SystemSettings() },
+        { "unknown tag skipped by length",
+                kStart + item(999, 5, "abcde") + item(739, 1, "\x01") + kEnd, inchOnly },
+        { "folder of 1024 bytes skipped",
+                kStart + item(737, 1027, bytes({ 1, 0x00, 0x04 }) + std::string(1024, 'x'))
+                        + item(741, 2, bytes({ 0, 0 })) + kEnd,
+                noCursorNoGrid },
+        { "empty folder leaves the flag off", kStart + item(737, 3, bytes({ 1, 0, 0 })) + kEnd,
+                SystemSettings() },
+        { "folder longer than its item skipped",
+                kStart + item(737, 5, bytes({ 1, 3, 0 }) + "ab") + item(739, 1, "\x01") + kEnd,
+                inchOnly },
+        { "folder with NUL skipped", kStart + item(737, 5, bytes({ 1, 2, 0, 'a', 0 })) + kEnd,
+                SystemSettings() },
+        { "longer item read, rest skipped",
+                kStart + item(737, 6, bytes({ 1, 2, 0 }) + "/dZ") + kEnd, folderOnly },
+        { "short item skipped", kStart + item(741, 1, bytes({ 0 })) + item(739, 1, "\x01") + kEnd,
+                inchOnly },
+        { "cut inside a header", kStart + item(738, 2, bytes({ 0, 0 })) + bytes({ 0xE3, 0x02 }),
+                noResize },
+        { "data past the end", kStart + item(738, 2, bytes({ 0, 0 })) + item(739, 4, "\x01"),
+                noResize },
+        { "nothing after item 10", kStart + kEnd + item(739, 1, "\x01"), SystemSettings() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,9 +173,9 @@ TEST_F(SystemCtrlTest, FillNameListCachesOneKindAtATime)
 {
     writeFile(master() / "NAME02.TXT", "\x8A\x62\r\n\x89\xB3\r\n"); // 甲, 乙
     writeFile(master() / "NAME00.TXT", "tree\n");
-    const std::vector<std::string> kouOtsu{"\x8A\x62", "\x89\xB3"};
+    const std::vector<std::string> kouOtsu { "\x8A\x62", "\x89\xB3" };
 
-    std::vector<std::string> box{"old"};
+    std::vector<std::string> box { "old" };
     m_ctrl.fillNameList(12, &box);
     EXPECT_EQ(m_ctrl.cachedKind(), 12);
     EXPECT_EQ(m_ctrl.cachedNames(), kouOtsu);
@@ -195,18 +194,18 @@ TEST_F(SystemCtrlTest, FillNameListCachesOneKindAtATime)
     m_ctrl.forgetNameList();
     EXPECT_EQ(m_ctrl.cachedKind(), SystemCtrl::kNoList);
     m_ctrl.fillNameList(12, &box);
-    EXPECT_EQ(box, std::vector<std::string>{"new"});
+    EXPECT_EQ(box, std::vector<std::string> { "new" });
 
     m_ctrl.fillNameList(0);
-    EXPECT_EQ(m_ctrl.cachedNames(), std::vector<std::string>{"tree"});
-    EXPECT_EQ(box, std::vector<std::string>{"new"}); // no box given: left alone
+    EXPECT_EQ(m_ctrl.cachedNames(), std::vector<std::string> { "tree" });
+    EXPECT_EQ(box, std::vector<std::string> { "new" }); // no box given: left alone
 
     // Missing and unreadable files give an empty list.
     m_ctrl.fillNameList(13, &box);
     EXPECT_EQ(m_ctrl.cachedKind(), 13);
     EXPECT_TRUE(box.empty());
     fs::create_directories(master() / "NAME01.TXT");
-    box = {"x"};
+    box = { "x" };
     m_ctrl.fillNameList(2, &box);
     EXPECT_TRUE(box.empty());
 }
@@ -216,7 +215,7 @@ TEST_F(SystemCtrlTest, WithoutProgramFolderOnlyTheBoxIsCleared)
     writeFile(master() / "NAME02.TXT", "a\r\n");
     m_ctrl.fillNameList(12);
     SystemCtrl empty;
-    std::vector<std::string> box{"x"};
+    std::vector<std::string> box { "x" };
     empty.fillNameList(12, &box);
     EXPECT_TRUE(box.empty());
     EXPECT_EQ(empty.cachedKind(), SystemCtrl::kNoList);
@@ -228,19 +227,20 @@ TEST_F(SystemCtrlTest, SaveNameListWritesCrlfForKindsWithFiles)
     {
         int kind;
         const char *file;
-    } kinds[] = {{0, "NAME00.TXT"}, {2, "NAME01.TXT"}, {12, "NAME02.TXT"}, {19, "NAME09.TXT"}};
+    } kinds[] = { { 0, "NAME00.TXT" }, { 2, "NAME01.TXT" }, { 12, "NAME02.TXT" },
+        { 19, "NAME09.TXT" } };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.kind);
-        ASSERT_TRUE(m_ctrl.saveNameList(k.kind, {"abc", "\x8A\x62"}).ok());
+        ASSERT_TRUE(m_ctrl.saveNameList(k.kind, { "abc", "\x8A\x62" }).ok());
         EXPECT_EQ(readFile(master() / k.file), "abc\r\n\x8A\x62\r\n");
     }
-    for (const int kind : {1, 3, 11, 20, 255}) {
-        EXPECT_TRUE(m_ctrl.saveNameList(kind, {"abc"}).ok());
+    for (const int kind : { 1, 3, 11, 20, 255 }) {
+        EXPECT_TRUE(m_ctrl.saveNameList(kind, { "abc" }).ok());
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(master()), fs::directory_iterator()), 4);
 
     fs::remove_all(master());
-    const base::Status status = m_ctrl.saveNameList(12, {"abc"});
+    const base::Status status = m_ctrl.saveNameList(12, { "abc" });
     ASSERT_FALSE(status.ok());
     EXPECT_NE(status.error().message.find("NAME02.TXT"), std::string::npos);
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using test::TempFolder;
 using test::writeFile;
 
-constexpr base::DateTime kAt{2025, 3, 1, 9, 15, 0, 0};
+constexpr base::DateTime kAt { 2025, 3, 1, 9, 15, 0, 0 };
 
 std::set<std::string> namesIn(const fs::path &folder)
 {
@@ -40,7 +40,7 @@ protected:
     }
 
     TempFolder m_root;
-    Workspace m_workspace{m_root.path()};
+    Workspace m_workspace { m_root.path() };
     fs::path m_extract;
 };
 
@@ -61,15 +61,15 @@ TEST_F(WorkspaceTest, CleanWorkFoldersRemovesFilesOnlyAndRecoversDocuments)
 
     m_workspace.cleanWorkFolders(base::FixedClock(kAt));
 
-    EXPECT_EQ(namesIn(m_extract), (std::set<std::string>{"B1.FDR", "D", "E.FDR", "L.FDR"}));
-    EXPECT_EQ(namesIn(m_extract / "B1.FDR"), std::set<std::string>{"s"});
-    EXPECT_EQ(namesIn(m_extract / "B1.FDR" / "s"), std::set<std::string>{"Y.DB"});
-    EXPECT_EQ(namesIn(m_extract / "D"), std::set<std::string>{"KEEP.DB"});
+    EXPECT_EQ(namesIn(m_extract), (std::set<std::string> { "B1.FDR", "D", "E.FDR", "L.FDR" }));
+    EXPECT_EQ(namesIn(m_extract / "B1.FDR"), std::set<std::string> { "s" });
+    EXPECT_EQ(namesIn(m_extract / "B1.FDR" / "s"), std::set<std::string> { "Y.DB" });
+    EXPECT_EQ(namesIn(m_extract / "D"), std::set<std::string> { "KEEP.DB" });
     EXPECT_TRUE(fs::is_regular_file(m_extract / "E.FDR"));
     EXPECT_TRUE(fs::is_symlink(m_extract / "L.FDR"));
-    EXPECT_EQ(namesIn(outside / "target"), std::set<std::string>{"PRECIOUS.DB"});
+    EXPECT_EQ(namesIn(outside / "target"), std::set<std::string> { "PRECIOUS.DB" });
     const fs::path recovered = m_root / kRecoverFolder / "20250301-091500-K1.FDR";
-    EXPECT_EQ(namesIn(recovered), std::set<std::string>{"KESTAINFO.KSZ"});
+    EXPECT_EQ(namesIn(recovered), std::set<std::string> { "KESTAINFO.KSZ" });
     EXPECT_EQ(fs::current_path(), cwd);
 }
 
@@ -90,11 +90,11 @@ TEST_F(WorkspaceTest, RecoveryKeepsExtensionCaseAndAvoidsClashes)
     m_workspace.cleanWorkFolders(base::FixedClock(kAt));
 
     EXPECT_EQ(namesIn(recover),
-              (std::set<std::string>{"20250301-091500-K1.FDR", "20250301-091500-K1-2.FDR",
-                                     "20250301-091500-m2.fdr"}));
+            (std::set<std::string> { "20250301-091500-K1.FDR", "20250301-091500-K1-2.FDR",
+                    "20250301-091500-m2.fdr" }));
     EXPECT_EQ(namesIn(recover / "20250301-091500-K1-2.FDR"),
-              std::set<std::string>{"kestainfo.ksz"});
-    EXPECT_EQ(namesIn(m_extract), std::set<std::string>{"P4.FDR"}); // N3's link was deleted
+            std::set<std::string> { "kestainfo.ksz" });
+    EXPECT_EQ(namesIn(m_extract), std::set<std::string> { "P4.FDR" }); // N3's link was deleted
     EXPECT_TRUE(fs::exists(outside / "info"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(WorkspaceTest, RecoverKeepsTheTenGreatestNames)
     }
     m_workspace.cleanWorkFolders(base::FixedClock(kAt));
 
-    std::set<std::string> expected{"NOTES.TXT"};
+    std::set<std::string> expected { "NOTES.TXT" };
     for (int i = 3; i <= 12; ++i) {
         char name[40];
         std::snprintf(name, sizeof name, "20250301-091500-K%02d.FDR", i);
@@ -119,7 +119,7 @@ TEST_F(WorkspaceTest, RecoverKeepsTheTenGreatestNames)
 
     // A later start adds one and drops the oldest.
     writeFile(m_extract / "K99.FDR" / "KESTAINFO.KSZ", "k");
-    m_workspace.cleanWorkFolders(base::FixedClock({2025, 3, 2, 8, 0, 0, 0}));
+    m_workspace.cleanWorkFolders(base::FixedClock({ 2025, 3, 2, 8, 0, 0, 0 }));
     expected.erase("20250301-091500-K03.FDR");
     expected.insert("20250302-080000-K99.FDR");
     EXPECT_EQ(namesIn(recover), expected);
@@ -144,7 +144,7 @@ TEST_F(WorkspaceTest, CounterContinuesAfterFoldersAreRemoved)
 {
     const fs::path first = m_workspace.makeWorkFolderPath("EST");
     const fs::path second = m_workspace.makeWorkFolderPath("EST");
-    for (const fs::path &folder : {first, second}) {
+    for (const fs::path &folder : { first, second }) {
         writeFile(folder / "MITDATA.DB", "x");
         EXPECT_TRUE(m_workspace.removeWorkFolder(folder));
         EXPECT_FALSE(fs::exists(folder));
@@ -168,13 +168,14 @@ TEST_F(WorkspaceTest, RemoveWorkFolderRefusesWhatIsNotOurs)
         fs::path folder;
         fs::path survivor;
     } refused[] = {
-        {outside / "X1.FDR", outside / "X1.FDR" / "DATA.DB"},
-        {m_extract / "PLAIN", m_extract / "PLAIN" / "DATA.DB"},
-        {m_extract / "EST1.FDR" / "deeper.FDR", m_extract / "EST1.FDR" / "deeper.FDR" / "DATA.DB"},
-        {m_extract / "LINK.FDR", outside / "target" / "DATA.DB"},
-        {m_extract / "LINK.FDR" / "", outside / "target" / "DATA.DB"},
-        {m_extract / "FILE.FDR", m_extract / "FILE.FDR"},
-        {m_extract / ".." / "X2.FDR", m_root / "X2.FDR" / "DATA.DB"},
+        { outside / "X1.FDR", outside / "X1.FDR" / "DATA.DB" },
+        { m_extract / "PLAIN", m_extract / "PLAIN" / "DATA.DB" },
+        { m_extract / "EST1.FDR" / "deeper.FDR",
+                m_extract / "EST1.FDR" / "deeper.FDR" / "DATA.DB" },
+        { m_extract / "LINK.FDR", outside / "target" / "DATA.DB" },
+        { m_extract / "LINK.FDR" / "", outside / "target" / "DATA.DB" },
+        { m_extract / "FILE.FDR", m_extract / "FILE.FDR" },
+        { m_extract / ".." / "X2.FDR", m_root / "X2.FDR" / "DATA.DB" },
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.folder.string());
@@ -193,7 +194,7 @@ TEST_F(WorkspaceTest, RemoveWorkFolderIsCaseBlindAndKeepsSubFolders)
     writeFile(m_extract / "EST2.FDR" / "A.DB", "x");
     writeFile(m_extract / "EST2.FDR" / "sub" / "B.DB", "x");
     EXPECT_FALSE(m_workspace.removeWorkFolder(m_extract / "EST2.FDR"));
-    EXPECT_EQ(namesIn(m_extract / "EST2.FDR"), std::set<std::string>{"sub"});
+    EXPECT_EQ(namesIn(m_extract / "EST2.FDR"), std::set<std::string> { "sub" });
 }
 
 TEST(DeleteFolderFiles, DeletesLinksButNeverTheirTargets)
@@ -210,7 +211,7 @@ TEST(DeleteFolderFiles, DeletesLinksButNeverTheirTargets)
     EXPECT_TRUE(fs::exists(root / "target" / "C.DB"));
 
     EXPECT_TRUE(deleteFolderFiles(root / "work"));
-    EXPECT_EQ(namesIn(root / "work"), std::set<std::string>{"sub"});
+    EXPECT_EQ(namesIn(root / "work"), std::set<std::string> { "sub" });
     EXPECT_TRUE(fs::exists(root / "work" / "sub" / "B.DB"));
     EXPECT_TRUE(fs::exists(root / "target" / "C.DB"));
 }
@@ -226,7 +227,7 @@ TEST(FileIsAccessible, MissingOrReadableIsAccessible)
     const fs::path socketPath = root / "held.ksd";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
