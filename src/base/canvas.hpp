@@ -54,7 +54,9 @@ public:
 //   fill 0 0 10 10 #00FF00
 //   line 0 0 10 0 solid #000000 1
 //   text 0 0 100 20 "ＭＳ Ｐゴシック" 12 b--- #000000 left center clip "合計"
-// (colours as 0xBBGGRR hex; unconvertible text bytes as \xNN).
+// (colours as 0xBBGGRR hex, eight digits when the top byte is set; pen styles solid, dash,
+// dot, dashdot, dashdotdot; flags b, i, u, s or "-"; "noclip" without clipping; in the font
+// name and the text, unconvertible and control bytes as \xNN, '"' and '\' escaped by '\').
 class RecordingCanvas : public Canvas
 {
 public:

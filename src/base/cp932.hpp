@@ -16,8 +16,9 @@ constexpr bool isLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// Byte length (1 or 2) of the character starting at pos; a lead byte at the very end of the
-// text counts as one byte so that iteration always terminates.
+// Byte length (1 or 2) of the character starting at pos, 0 at or past the end. A lead byte
+// takes the next byte with it whatever that byte is; a lead byte at the very end of the text
+// counts as one byte so that iteration always terminates.
 std::size_t charLength(std::string_view text, std::size_t pos);
 
 // Start of the character after the one at pos (text.size() at the end).

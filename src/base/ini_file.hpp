@@ -3,6 +3,8 @@
 // lines that mean nothing are kept on rewrite. Reads CRLF or LF, writes LF.
 #pragma once
 
+#include "base/result.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,15 +24,22 @@ public:
     static IniFile load(const std::filesystem::path &path);
 
     bool loaded() const { return m_loaded; }
+    // The trimmed value of the first occurrence; section "" holds the entries above the first
+    // section header.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // Replaces the first occurrence of the key, or appends it (and the section when missing).
+    // An empty key is ignored; line breaks in key or value become spaces.
     void setValue(std::string_view section, std::string_view key, std::string_view value);
+    // Removes every occurrence of the key in the section.
     void removeKey(std::string_view section, std::string_view key);
     // The whole file, every kept line included, LF line ends.
     std::string text() const;
+    // Writes text() to the file with atomicReplace.
+    Status save(const std::filesystem::path &path) const;
 
 private:
-    std::vector<std::string> m_lines;
+    std::vector<std::string> m_lines; // without line ends
+    bool m_byteOrderMark = false; // a UTF-8 BOM in front is kept on rewrite
     bool m_loaded = false;
 };
 

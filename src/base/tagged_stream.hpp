@@ -68,6 +68,12 @@ class TaggedReader
 public:
     enum class Kind { File, Blob };
     explicit TaggedReader(std::string_view bytes, Kind kind = Kind::File);
+    // Items are views into the bytes, so they must outlive the reader; a temporary cannot.
+    explicit TaggedReader(std::string &&, Kind = Kind::File) = delete;
+    explicit TaggedReader(const char *bytes, Kind kind = Kind::File)
+        : TaggedReader(std::string_view(bytes), kind)
+    {
+    }
 
     // From now on items with this tag carry exactly `size` data bytes whatever their length
     // field says (the sheet file's item 570 declares 16 but carries 18).
@@ -76,6 +82,8 @@ public:
     // The next item, or nullopt at the end (item 10, end of bytes) or on damage.
     std::optional<TaggedItem> next();
     bool damaged() const { return m_damaged; }
+    // Offset of the next item header; on damage, of the item that ran past the end.
+    std::size_t position() const { return m_pos; }
     // True when item 10 was read (file mode).
     bool finished() const { return m_finished; }
 
@@ -90,18 +98,21 @@ private:
 
 // A bounded view over one item's data. Every read checks what is left; a read past the end
 // returns nullopt and marks the view failed, so a caller can read several fields and check
-// ok() once.
+// ok() once. A failed view stays failed: later reads return nullopt too.
 class ItemView
 {
 public:
     explicit ItemView(std::string_view data) : m_data(data) { }
+    explicit ItemView(std::string &&) = delete;
+    explicit ItemView(const char *data) : m_data(data) { }
 
     std::optional<std::uint8_t> u8();
     std::optional<std::uint16_t> u16();
     std::optional<std::int16_t> i16();
     std::optional<std::uint32_t> u32();
     std::optional<std::int32_t> i32();
-    std::optional<long double> ext80(); // nullopt also for NaN, infinities, invalid encodings
+    // nullopt (and failed) also for NaN, infinities and invalid encodings.
+    std::optional<long double> ext80();
     std::optional<std::string_view> text16();
     std::optional<std::string_view> bytes(std::size_t n);
 
