@@ -3,35 +3,16 @@
 // which is exact too but slower.
 #include "sheet/decimal_digits.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace kesta::sheet::detail {
 
 namespace {
 
 __extension__ typedef unsigned __int128 U128;
-
-constexpr std::uint64_t kPow10[20] = {1ULL,
-        10ULL,
-        100ULL,
-        1000ULL,
-        10000ULL,
-        100000ULL,
-        1000000ULL,
-        10000000ULL,
-        100000000ULL,
-        1000000000ULL,
-        10000000000ULL,
-        100000000000ULL,
-        1000000000000ULL,
-        10000000000000ULL,
-        100000000000000ULL,
-        1000000000000000ULL,
-        10000000000000000ULL,
-        100000000000000000ULL,
-        1000000000000000000ULL,
-        10000000000000000000ULL};
 
 // 5^k fits 64 bits up to k = 27, which bounds the exact path.
 constexpr int kMaxExactScale = 27;
@@ -88,6 +69,29 @@ bool scaleRound(std::uint64_t m, int be, int k, std::uint64_t &out)
     return true;
 }
 
+// floor(e x log10(2)) for |e| < 20000 (78913 / 2^18 is log10(2) to 6 digits).
+int floorLog10Pow2(int e)
+{
+    return (e * 78913) >> 18;
+}
+
+// 10^n as long double for the exponents the exact path reaches; only a guide for the
+// exponent estimate (negative powers are not exact, the caller corrects by one).
+constexpr int kMinPow10 = -12;
+constexpr int kMaxPow10 = 48;
+constexpr std::array<long double, kMaxPow10 - kMinPow10 + 1> makePow10l()
+{
+    std::array<long double, kMaxPow10 - kMinPow10 + 1> t {};
+    for (int n = kMinPow10; n <= kMaxPow10; ++n) {
+        long double v = 1;
+        for (int i = 0; i < (n < 0 ? -n : n); ++i)
+            v *= 10;
+        t[static_cast<std::size_t>(n - kMinPow10)] = n < 0 ? 1 / v : v;
+    }
+    return t;
+}
+constexpr auto kPow10l = makePow10l();
+
 DecimalDigits viaToChars(long double a, int precision, bool negative)
 {
     DecimalDigits d;
@@ -119,24 +123,6 @@ DecimalDigits viaToChars(long double a, int precision, bool negative)
 
 } // namespace
 
-std::uint64_t pow10u(int n)
-{
-    return kPow10[n < 0 ? 0 : (n > 19 ? 19 : n)];
-}
-
-int writeDigits(std::uint64_t v, char *buf)
-{
-    char tmp[20];
-    int n = 0;
-    do {
-        tmp[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int i = 0; i < n; ++i)
-        buf[i] = tmp[n - 1 - i];
-    return n;
-}
-
 DecimalDigits toDecimalDigits(long double value, int precision)
 {
     DecimalDigits d;
@@ -149,14 +135,26 @@ DecimalDigits toDecimalDigits(long double value, int precision)
     if (precision > 18)
         precision = 18;
 
-    int e2 = 0;
-    const long double fr = std::frexp(a, &e2); // a = fr x 2^e2, 0.5 <= fr < 1
-    const auto m = static_cast<std::uint64_t>(std::ldexp(fr, 64));
-    const int be = e2 - 64;
+    // The x87 format: a 64-bit significand with explicit integer bit, then sign and a 15-bit
+    // exponent biased by 16383. a = m x 2^be.
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &a, sizeof a);
+    std::uint64_t m = 0;
+    std::uint16_t signExp = 0;
+    std::memcpy(&m, bytes, 8);
+    std::memcpy(&signExp, bytes + 8, 2);
+    const int biased = signExp & 0x7FFF;
+    if (biased == 0 || (m >> 63) == 0)
+        return viaToChars(a, precision, d.negative); // subnormal: far outside cell values
+    const int be = biased - 16383 - 63;
     const std::uint64_t lo = kPow10[precision - 1];
     const std::uint64_t hi = kPow10[precision];
-    // floor(log10(a)) is this estimate or one more.
-    int exponent = static_cast<int>(std::floor((e2 - 1) * 0.30102999566398119521L));
+    // a lies in [2^(be+63), 2^(be+64)): floor(log10(a)) is this estimate or one more; the
+    // table of powers of ten settles it in the range of the exact path.
+    int exponent = floorLog10Pow2(be + 63);
+    if (exponent + 1 >= kMinPow10 && exponent + 1 <= kMaxPow10
+            && a >= kPow10l[exponent + 1 - kMinPow10])
+        ++exponent;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::uint64_t q = 0;
         if (!scaleRound(m, be, precision - 1 - exponent, q))

@@ -20,11 +20,37 @@ struct DecimalDigits
 // the binary value is exactly halfway) round away from zero.
 DecimalDigits toDecimalDigits(long double value, int precision);
 
-// 10^n for 0 <= n <= 19 as an integer.
-std::uint64_t pow10u(int n);
+inline constexpr std::uint64_t kPow10[20] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL,
+        1000000ULL, 10000000ULL, 100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+        1000000000000ULL, 10000000000000ULL, 100000000000000ULL, 1000000000000000ULL,
+        10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL,
+        10000000000000000000ULL};
+
+// 10^n for 0 <= n <= 19 as an integer (clamped outside).
+inline std::uint64_t pow10u(int n)
+{
+    return kPow10[n < 0 ? 0 : (n > 19 ? 19 : n)];
+}
+
+// Number of decimal digits of v (1 for zero).
+inline int digitCount(std::uint64_t v)
+{
+    int n = 1;
+    while (n < 20 && v >= kPow10[n])
+        ++n;
+    return n;
+}
 
 // Writes the decimal digits of v (no sign, "0" for zero) to buf, which holds at least 20 bytes;
 // returns the number of digits.
-int writeDigits(std::uint64_t v, char *buf);
+inline int writeDigits(std::uint64_t v, char *buf)
+{
+    const int n = digitCount(v);
+    for (int i = n - 1; i >= 0; --i) {
+        buf[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    return n;
+}
 
 } // namespace kesta::sheet::detail

@@ -46,6 +46,12 @@ private:
     char *m_data = m_inline;
 };
 
+// Character length through the lead-byte helper, without a call for single-byte characters.
+inline std::size_t charLen(std::string_view s, std::size_t i)
+{
+    return base::isLeadByte(static_cast<unsigned char>(s[i])) ? base::charLength(s, i) : 1;
+}
+
 bool isFormattedKind(int kind)
 {
     return kind == 2 || kind == 5 || kind == 6 || kind == 9;
@@ -68,7 +74,7 @@ Prepared prepare(std::string_view raw, char *buf)
     std::size_t i = 0;
     while (i < raw.size()) {
         const char ch = raw[i];
-        const std::size_t len = base::charLength(raw, i);
+        const std::size_t len = charLen(raw, i);
         if (len == 2) {
             p[n] = raw[i];
             p[n + 1] = raw[i + 1];
@@ -80,7 +86,7 @@ Prepared prepare(std::string_view raw, char *buf)
             ++n;
             ++i;
             while (i < raw.size() && raw[i] != '"') {
-                const std::size_t l = base::charLength(raw, i);
+                const std::size_t l = charLen(raw, i);
                 for (std::size_t k = 0; k < l; ++k) {
                     p[n] = raw[i + k];
                     c[n] = ' ';
@@ -203,7 +209,7 @@ void scanNumberSection(std::string_view s, F &&f)
     std::size_t i = 0;
     while (i < s.size()) {
         const char ch = s[i];
-        if (base::charLength(s, i) == 2) {
+        if (charLen(s, i) == 2) {
             f(Tok::Literal, s.substr(i, 2), part);
             i += 2;
         } else if (ch == '"') {
@@ -472,19 +478,25 @@ int generalDecimals(long double a)
 bool formatNumberSection(std::string_view text, std::string_view copy, long double value,
         bool autoMinus, bool percentView, std::string &out)
 {
+    bool percent = false;
+    bool question = false;
+    std::size_t stars = 0;
+    for (std::size_t i = 0; i < copy.size(); ++i) {
+        if (copy[i] == '%')
+            percent = true;
+        else if (copy[i] == '.' && i + 1 < copy.size()) {
+            question = question || copy[i + 1] == '?';
+            stars += copy[i + 1] == '*' ? 1 : 0;
+        }
+    }
     long double a = std::fabs(value);
-    if (percentView && copy.find('%') != kNone)
+    if (percentView && percent)
         a *= 100;
     if (!std::isfinite(a))
         return false;
-    const bool question = copy.find(".?") != kNone;
-    const bool star = copy.find(".*") != kNone;
-    if (!question && !star)
+    if (!question && stars == 0)
         return emitNumber(text, a, autoMinus && value < 0, out).ok;
     const int decimals = generalDecimals(a);
-    std::size_t stars = 0;
-    for (std::size_t p = copy.find(".*"); p != kNone; p = copy.find(".*", p + 2))
-        ++stars;
     const std::size_t capacity = text.size() + stars * static_cast<std::size_t>(decimals) + 1;
     Scratch scratch(capacity);
     const std::string_view rewritten =
@@ -766,8 +778,14 @@ void formatCellText(const FormatInput &in, std::string &out)
         appendPlainText(in, out);
         return;
     }
+    bool numeric = false;
+    for (std::size_t i = 0; i < f.copy.size() && !numeric; ++i) {
+        const char ch = f.copy[i];
+        numeric = ch == ';' || ch == '0' || ch == '#'
+                || (ch == '?' && i + 1 < f.copy.size() && f.copy[i + 1] == '/');
+    }
     bool ok = true;
-    if (f.copy.find("?/") != kNone || f.copy.find_first_of(";0#") != kNone) {
+    if (numeric) {
         const Sections s = splitSections(f);
         bool autoMinus = false;
         const auto k = static_cast<std::size_t>(pickSection(s, in.value, autoMinus));
