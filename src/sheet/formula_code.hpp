@@ -1,0 +1,138 @@
+// Compiled formulas: references, tokens (infix from the parser, postfix after compiling) and
+// the formula a cell owns. The evaluator runs the postfix code; dumpCode prints it for tests
+// and diagnostics. All positions are grid indexes, fixed rows and columns included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace kesta::sheet {
+
+// Kind of a reference. The numbers reach files and registries.
+enum class RefKind : std::uint8_t {
+    Plain = 0,         // "A1": a cell of this sheet
+    Tab = 1,           // "!A1" outside record-bound sheets: a cell of the partner sheet
+    ChildTotal = 253,  // "!A" in a record-bound sheet: the child total of a cell of this sheet
+    Subtotal = 254,    // the argument of TTL; its rows are assigned by the row-kind owner
+    Any = 255,         // never written; wildcard of the registries
+};
+
+// A cell or a rectangle; a single cell has row1 == row2 and col1 == col2.
+struct RefItem
+{
+    std::int32_t row1 = 0;
+    std::int32_t col1 = 0;
+    std::int32_t row2 = 0;
+    std::int32_t col2 = 0;
+    RefKind kind = RefKind::Plain;
+
+    bool isSingle() const { return row1 == row2 && col1 == col2; }
+    bool contains(int row, int col) const
+    {
+        return row >= row1 && row <= row2 && col >= col1 && col <= col2;
+    }
+    friend bool operator==(const RefItem &, const RefItem &) = default;
+};
+
+// Rows and columns an invalidated reference is moved to: outside every sheet.
+inline constexpr int kInvalidRow = 50001;
+inline constexpr int kInvalidColumn = 704;
+
+// Token kinds; the character is the kind's name in the formula language.
+enum class TokenKind : char {
+    Number = 'n',
+    String = 's',
+    Logical = 'l',
+    Date = 'd',
+    Error = 'e',
+    Cell = 'c',
+    Range = 'r',
+    Function = 'f',     // call head; value = function index
+    ArgCount = '#',     // after every call head; value = number of arguments
+    Word = 'w',         // function without arguments; value = function index
+    Compare = 'o',      // value = comparison index
+    Placeholder = 'p',  // omitted optional argument
+    Open = '(',
+    Close = ')',
+    Concat = '&',
+    Multiply = '*',
+    Add = '+',
+    Subtract = '-',
+    Divide = '/',
+    Power = '^',
+    Separator = ',',
+};
+
+// Comparison indexes of "o" tokens.
+enum class Comparison : int { Greater = 0, Less = 1, GreaterEqual = 2, LessEqual = 3, Equal = 4,
+                              NotEqual = 5 };
+std::string_view comparisonText(int index);
+
+// Evaluation error bits of a token.
+enum ErrorFlag : std::uint8_t {
+    ValueErrorFlag = 1,
+    NumberErrorFlag = 2,
+    DivisionErrorFlag = 4,
+    ReferenceErrorFlag = 8,
+};
+
+// Value -1 on a number token marks a literal constant of the formula text.
+inline constexpr std::int32_t kLiteral = -1;
+
+// One token. The operand holds the number ("n", "d"), the text ("s", at most 255 bytes) or
+// the logical ("l"); the other kinds carry only `value`.
+struct ExprItem
+{
+    using Operand = std::variant<std::monostate, long double, std::string, bool>;
+
+    TokenKind kind = TokenKind::Number;
+    std::uint8_t errorFlags = 0;
+    std::int32_t value = 0;
+    Operand operand;
+
+    long double number() const
+    {
+        const long double *n = std::get_if<long double>(&operand);
+        return n ? *n : 0.0L;
+    }
+    std::string_view text() const
+    {
+        const std::string *s = std::get_if<std::string>(&operand);
+        return s ? std::string_view(*s) : std::string_view();
+    }
+    bool logical() const
+    {
+        const bool *b = std::get_if<bool>(&operand);
+        return b && *b;
+    }
+};
+
+using ExprArray = std::vector<ExprItem>;
+using RefList = std::vector<RefItem>;
+
+// The compiled formula a cell owns: each distinct reference once, the postfix code whose
+// "c"/"r" tokens index `refs`, and the formula text (canonical unless the cell was given an
+// input text such as "." for the column formula).
+struct Formula
+{
+    RefList refs;
+    ExprArray code;
+    std::string text;
+};
+
+// Index of `ref` in `refs`, appending it when new.
+int addReference(RefList &refs, const RefItem &ref);
+
+// Space-separated dump of code: n<general number text> s"…" c<ref> r<ref> f<NAME> #<count>
+// w<NAME> o<comparison> p, operators and ")" as themselves.
+std::string dumpCode(const ExprArray &code);
+
+// Entries the code leaves on an evaluation stack that counts operands: operands push one,
+// operators and comparisons take two and give one, "#n" takes n and gives one, "f" and ")"
+// do nothing. Code compiled from an accepted formula leaves exactly 1; -1 on underflow.
+int codeStackDepth(const ExprArray &code);
+
+} // namespace kesta::sheet
