@@ -110,7 +110,8 @@ CellFormat FormatList::cellFormat(std::int32_t attribute) const
     const Attribute a = attributeOf(attribute);
     CellFormat f;
     f.formatIndex = a.formatIndex;
-    if (a.formatIndex >= 0 && static_cast<std::size_t>(a.formatIndex) < m_formats.size())
+    // Line 0 is general display whatever it holds.
+    if (a.formatIndex > 0 && static_cast<std::size_t>(a.formatIndex) < m_formats.size())
         f.format = m_formats[static_cast<std::size_t>(a.formatIndex)];
     f.hidden = a.hidden;
     f.hideZero = a.hideZero;

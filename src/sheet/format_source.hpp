@@ -17,7 +17,7 @@ namespace kesta::sheet {
 struct CellFormat
 {
     std::int32_t formatIndex = 0; // line of the format list; 0 is general display
-    std::string_view format; // the format string; empty means general
+    std::string_view format; // the format string; empty for line 0 and unknown lines
     bool hidden = false; // the cell shows nothing (unless formulas are displayed)
     bool hideZero = false; // a number cell holding 0 shows nothing
 };

@@ -327,8 +327,9 @@ TEST(FormatList, FirstDateFormatAndAttributes)
     FormatList builtIn;
     EXPECT_EQ(builtIn.firstDateFormat(), 23);
     EXPECT_EQ(builtIn.cellFormat(4).format, "#,##0");
-    EXPECT_EQ(builtIn.cellFormat(0).format, sjis("標準"));
-    EXPECT_EQ(builtIn.cellFormat(999).format, sjis("標準")); // unknown: general
+    EXPECT_EQ(builtIn.cellFormat(0).format, ""); // line 0 is general display
+    EXPECT_EQ(builtIn.cellFormat(999).formatIndex, 0); // unknown attribute: general
+    EXPECT_EQ(FormatList({"#,##0", "0.0"}).cellFormat(0).format, "");
 
     FormatList list({sjis("標準"), "#,##0", "yyyy/mm/dd"});
     EXPECT_EQ(list.firstDateFormat(), 2);
