@@ -21,6 +21,7 @@ constexpr int kMaxDataColumn = 60;
 constexpr int kPartnerTotalRow = 2;
 constexpr int kSubtotalPlaceholderOffset = 30000;
 constexpr std::size_t kMaxStringLiteral = 255;
+constexpr int kZzLetters = 702; // "ZZ", the column text of invalidated references
 
 bool isOperatorKind(TokenKind k)
 {
@@ -87,11 +88,12 @@ bool isIncompleteEnding(char c)
 }
 
 // Resolves the row of one end of a plain reference; nullopt beyond the last data row.
-std::optional<int> plainRow(const Sheet &sheet, int formulaRow, const ReferenceEnd &end)
+std::optional<int> plainRow(const Sheet &sheet, int formulaRow, const ReferenceEnd &end,
+                            bool invalidated)
 {
     if (!end.hasDigits || end.number == 0)
         return formulaRow;
-    if (end.number > kMaxDataRow)
+    if (end.number > (invalidated ? kInvalidRow : kMaxDataRow))
         return std::nullopt;
     return sheet.fixedRows() + static_cast<int>(end.number) - 1;
 }
@@ -102,7 +104,7 @@ std::optional<int> plainRow(const Sheet &sheet, int formulaRow, const ReferenceE
 // References
 
 std::optional<RefItem> resolveReference(const Sheet &sheet, int row, int col,
-                                        const ReferenceName &name)
+                                        const ReferenceName &name, bool invalidated)
 {
     const ReferenceEnd *ends[2] = {&name.first, name.range ? &name.second : &name.first};
     RefItem ref;
@@ -112,15 +114,17 @@ std::optional<RefItem> resolveReference(const Sheet &sheet, int row, int col,
     int rows[2] = {row, row};
     int cols[2] = {col, col};
     for (int e = 0; e < 2; ++e) {
-        if (ends[e]->letters > kMaxDataColumn)
+        if (ends[e]->letters > kMaxDataColumn && !invalidated)
             return std::nullopt;
     }
     if (sheet.rcGuideSwap()) {
         for (int e = 0; e < 2; ++e)
             rows[e] = sheet.fixedRows() + ends[e]->letters - 1;
     } else {
-        for (int e = 0; e < 2; ++e)
-            cols[e] = sheet.fixedCols() + ends[e]->letters - 1;
+        for (int e = 0; e < 2; ++e) {
+            cols[e] = ends[e]->letters == kZzLetters ? kInvalidColumn
+                                                     : sheet.fixedCols() + ends[e]->letters - 1;
+        }
         if (ref.kind == RefKind::Tab) {
             if (name.range && name.first.hasDigits != name.second.hasDigits)
                 return std::nullopt;
@@ -128,7 +132,7 @@ std::optional<RefItem> resolveReference(const Sheet &sheet, int row, int col,
                 if (!ends[e]->hasDigits) {
                     rows[e] = kPartnerTotalRow;
                 } else {
-                    const std::optional<int> r = plainRow(sheet, row, *ends[e]);
+                    const std::optional<int> r = plainRow(sheet, row, *ends[e], invalidated);
                     if (!r)
                         return std::nullopt;
                     rows[e] = *r;
@@ -136,7 +140,7 @@ std::optional<RefItem> resolveReference(const Sheet &sheet, int row, int col,
             }
         } else if (ref.kind == RefKind::Plain) {
             for (int e = 0; e < 2; ++e) {
-                const std::optional<int> r = plainRow(sheet, row, *ends[e]);
+                const std::optional<int> r = plainRow(sheet, row, *ends[e], invalidated);
                 if (!r)
                     return std::nullopt;
                 rows[e] = *r;
@@ -198,7 +202,8 @@ std::string rewriteReferences(const Sheet &sheet, int oldRow, int oldCol, int ne
             if (findFunction(upper) < 0) {
                 const std::optional<ReferenceName> name = parseReferenceName(run);
                 const std::optional<RefItem> ref
-                        = name ? resolveReference(sheet, oldRow, oldCol, *name) : std::nullopt;
+                        = name ? resolveReference(sheet, oldRow, oldCol, *name, true)
+                               : std::nullopt;
                 if (ref) {
                     const auto it = std::find(oldRefs.begin(), oldRefs.end(), *ref);
                     const std::size_t index = static_cast<std::size_t>(it - oldRefs.begin());

@@ -86,10 +86,11 @@ ParsedFormula parseFormula(const Sheet &sheet, int row, int col, std::string_vie
 ExprArray compileFormula(const ExprArray &infix);
 
 // The reference a written name denotes for a formula at grid (row, col), by the sheet's
-// settings; nullopt when it lies beyond BH1000 or is malformed. Subtotal placeholders and the
-// range veto are not part of this.
+// settings; nullopt when it lies beyond BH1000 or is malformed. With `invalidated` the limits
+// are lifted so that texts of invalidated references ("ZZ1", "A49999") read back to rows 50001
+// and columns 704. Subtotal placeholders and the range veto are not part of this.
 std::optional<RefItem> resolveReference(const Sheet &sheet, int row, int col,
-                                        const ReferenceName &name);
+                                        const ReferenceName &name, bool invalidated = false);
 
 // The formula text with every reference whose resolution (at the old position) is oldRefs[i]
 // written as newRefs[i] for a formula now in row newRow. Texts not starting with "=" and

@@ -231,6 +231,9 @@ std::string Sheet::formatCellText(const Cell &cell) const
 std::string Sheet::cellShownText(int row, int col) const
 {
     const Cell &cell = cellAt(row, col);
+    // A formula not yet calculated has no result kind but still shows its text.
+    if (m_displayFormulas && cell.formula)
+        return cell.formula->text;
     const CellFormat format = m_formats->cellFormat(cell.attrIndex);
     std::optional<std::string> handler;
     if (onDisplayText)
