@@ -11,14 +11,14 @@
 namespace kesta::app {
 namespace {
 
-struct Run
+struct Outcome
 {
     int status;
     std::string out;
     std::string err;
 };
 
-Run run(std::vector<std::string> args)
+Outcome run(std::vector<std::string> args)
 {
     std::ostringstream out, err;
     const int status = runKesta(args, out, err);
@@ -41,13 +41,14 @@ TEST(KestaCli, ExitStatusesAndOutput)
         {{"frobnicate"}, 2, "", "usage: kesta"},
     };
     for (const Case &c : cases) {
-        const Run r = run(c.args);
+        const Outcome r = run(c.args);
         const std::string label = c.args.empty() ? "(none)" : c.args[0];
         EXPECT_EQ(r.status, c.status) << label;
         EXPECT_NE(r.out.find(c.outContains), std::string::npos) << label << ": " << r.out;
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << label << ": " << r.err;
-        if (c.status == 2)
+        if (c.status == 2) {
             EXPECT_TRUE(r.out.empty()) << label;
+        }
     }
     EXPECT_EQ(run({"--version"}).out, "kesta 0.1.0\n");
 }

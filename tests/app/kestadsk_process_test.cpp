@@ -2,7 +2,9 @@
 // settings file at close. Each run is offscreen with its own program folder, and messages go
 // to a log instead of boxes.
 #include "shell/instance_lock.hpp"
+#include "ui/instance_channel.hpp"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -51,13 +53,17 @@ struct Installation
         return process;
     }
 
-    // Waits until a started copy has laid out its folders and registered the file type.
+    // Waits until a started copy has finished its start-up steps: it listens for hand-overs
+    // only after the main window exists.
     bool waitUntilRunning(QProcess &process)
     {
-        const fs::path marker = root / "xdg" / "applications" / "kestadsk.desktop";
         for (int i = 0; i < 200; ++i) {
-            if (fs::exists(marker) && fs::exists(home / "RECOVER"))
+            QLocalSocket probe;
+            probe.connectToServer(kesta::ui::instanceSocketName(home));
+            if (probe.waitForConnected(100)) {
+                probe.abort();
                 return true;
+            }
             if (process.state() != QProcess::Running)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
