@@ -262,10 +262,10 @@ void zlibUncompress(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * g_work->bytes);
 }
 
-BENCHMARK(pack)->Name("pack")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(unpack)->Name("unpack")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(zlibCompress)->Name("zlib_compress")->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(zlibUncompress)->Name("zlib_uncompress")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(pack)->Name("pack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(unpack)->Name("unpack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(zlibCompress)->Name("zlib_compress")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(zlibUncompress)->Name("zlib_uncompress")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 // Passes everything to the reporter the command line asked for and keeps each case's
 // bytes per second, to print the ratios at the end.

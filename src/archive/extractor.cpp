@@ -2,6 +2,7 @@
 #include "archive/extractor.hpp"
 
 #include "archive/archive_date.hpp"
+#include "archive/detail/background_worker.hpp"
 #include "archive/member_name.hpp"
 #include "base/progress.hpp"
 
@@ -205,9 +206,11 @@ ArchiveStatus Extractor::readHeader()
         || std::int64_t(kHeaderSize) + h.commentLength > std::int64_t(h.endOffset)
         || std::int64_t(h.endOffset) > m_input->size())
         return damagedAt(0);
-    // The two buffers of this open archive; the block size is bounded above.
-    m_stored.assign(workBufferSize(h.blockSize), 0);
-    m_plain.assign(h.blockSize, 0);
+    // The buffers of this open archive; the block size is bounded above.
+    for (int k = 0; k < 2; ++k) {
+        m_stored[k].assign(workBufferSize(h.blockSize), 0);
+        m_plain[k].assign(h.blockSize, 0);
+    }
     return {};
 }
 
@@ -323,6 +326,7 @@ ArchiveStatus Extractor::extractFiles(ExtractSink &sink)
     if (m_options.progress)
         m_options.progress->setProgressSteps(100);
 
+    detail::BackgroundWorker worker;
     std::int64_t done = 0;
     for (const Member &m : members) {
         if (m.entry.isEmptyFolder()) {
@@ -330,7 +334,7 @@ ArchiveStatus Extractor::extractFiles(ExtractSink &sink)
                 return s;
             continue;
         }
-        if (ArchiveStatus s = extractMember(m, sink, done, total); !s) {
+        if (ArchiveStatus s = extractMember(m, sink, worker, done, total); !s) {
             sink.abandonFile();
             return s;
         }
@@ -338,15 +342,26 @@ ArchiveStatus Extractor::extractFiles(ExtractSink &sink)
     return {};
 }
 
-ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink, std::int64_t &done,
+ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
+                                       detail::BackgroundWorker &worker, std::int64_t &done,
                                        std::int64_t total)
 {
     if (ArchiveStatus s = sink.beginFile(m.path); !s)
         return s;
+    // Block N uses buffer pair N % 2. The worker runs tasks in order, and block N waits for its
+    // check, which the worker runs after writing block N - 1; so when block N + 1 reuses the pair
+    // of block N - 1, the worker is done with it.
+    ArchiveStatus writeError;
+    bool checkOk[2] = { false, false };
+    struct DrainOnExit // the tasks refer to the locals above
+    {
+        detail::BackgroundWorker &worker;
+        ~DrainOnExit() { worker.drain(); }
+    } drainOnExit { worker };
     std::int64_t at = m.dataOffset;
     std::int64_t left = m.entry.stored;
     std::int64_t due = m.entry.size;
-    while (left > 0) {
+    for (int k = 0; left > 0; k ^= 1) {
         // The archive may have changed since the scan, so every bound is checked again.
         std::uint8_t raw[kBlockHeaderSize];
         if (left < std::int64_t(kBlockHeaderSize) || !readAt(at, raw, sizeof raw))
@@ -354,20 +369,28 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink, std::
         Block block;
         if (ArchiveStatus s = checkBlockHeader(raw, at, left, due, m_header.blockSize, block); !s)
             return s;
-        if (!readAt(at + std::int64_t(kBlockHeaderSize), m_stored.data(), block.storedBytes))
+        std::uint8_t *stored = m_stored[k].data();
+        if (!readAt(at + std::int64_t(kBlockHeaderSize), stored, block.storedBytes))
             return damagedAt(at);
-        if (blockCheck(m_stored.data(), block.storedBytes) != block.check)
+        const std::uint64_t checked = worker.post([&, k, stored, block] {
+            checkOk[k] = blockCheck(stored, block.storedBytes) == block.check;
+        });
+        // Inflating may start before the check is known: zlib takes any bytes, and nothing
+        // reaches the sink before the check has matched.
+        const bool inflated = block.length < 0
+                || m_inflater.inflate(stored, block.storedBytes, m_plain[k].data(), block.share);
+        worker.waitFor(checked);
+        if (!checkOk[k])
             return ArchiveError { ArchiveErrorKind::BadCrc, texts::badCrc(), at };
-        const std::uint8_t *plain = m_stored.data();
-        if (block.length > 0) {
-            if (!m_inflater.inflate(m_stored.data(), block.storedBytes, m_plain.data(),
-                                    block.share))
-                return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(),
-                                      at };
-            plain = m_plain.data();
-        }
-        if (ArchiveStatus s = sink.write(plain, block.share); !s)
-            return s;
+        if (!inflated)
+            return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at };
+        if (!writeError)
+            return writeError;
+        const std::uint8_t *plain = block.length < 0 ? stored : m_plain[k].data();
+        worker.post([&, plain, share = block.share] {
+            if (writeError)
+                writeError = sink.write(plain, share);
+        });
         const auto step = std::int64_t(kBlockHeaderSize + block.storedBytes);
         at += step;
         left -= step;
@@ -377,6 +400,9 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink, std::
             m_options.progress->showProgress(
                     total > 0 ? int(std::llround(double(done) * 100.0 / double(total))) : 0);
     }
+    worker.drain();
+    if (!writeError)
+        return writeError;
     if (due > 0)
         return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at };
     return sink.endFile(timeFromDaySerial(m.entry.date),

@@ -1,8 +1,9 @@
 // Extractor, the archive reader. It opens an archive read-only (it never creates anything),
 // checks the header, and walks the entries from the end of the header up to EndOffset.
 // Every entry header, name and block length is checked before anything is written; blocks are
-// then streamed one at a time through two buffers allocated at open, so no member is ever held
-// whole in memory.
+// then streamed through buffers allocated at open (two blocks as stored, two inflated), so no
+// member is ever held whole in memory. A background thread checks block N+1 and writes block N
+// while block N+1 inflates; nothing is written before its block's check value matched.
 //
 // States: closed -> open() / openMemory() -> open -> close() -> closed. entries() and
 // extractFiles() run only on an open archive; while one of them runs (for example when a
@@ -29,7 +30,8 @@ namespace kesta::archive {
 
 namespace detail {
 class ArchiveInput;
-}
+class BackgroundWorker;
+} // namespace detail
 
 struct ExtractorOptions
 {
@@ -71,7 +73,8 @@ private:
     ArchiveStatus readHeader();
     ArchiveStatus scan(std::vector<Member> &members);
     ArchiveStatus checkBlocks(const Member &member);
-    ArchiveStatus extractMember(const Member &member, ExtractSink &sink, std::int64_t &done,
+    ArchiveStatus extractMember(const Member &member, ExtractSink &sink,
+                                detail::BackgroundWorker &worker, std::int64_t &done,
                                 std::int64_t total);
     bool readAt(std::int64_t offset, void *buffer, std::size_t size);
 
@@ -79,8 +82,8 @@ private:
     std::unique_ptr<detail::ArchiveInput> m_input;
     std::string m_name;
     ArchiveHeader m_header;
-    std::vector<std::uint8_t> m_stored; // one block as stored
-    std::vector<std::uint8_t> m_plain; // one block inflated
+    std::vector<std::uint8_t> m_stored[2]; // blocks as stored, used in turn
+    std::vector<std::uint8_t> m_plain[2]; // blocks inflated
     BlockInflater m_inflater;
     bool m_busy = false;
 };

@@ -14,8 +14,12 @@ std::filesystem::path createSibling(const std::filesystem::path &target)
 {
     const std::filesystem::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "." + target.filename().string() + ".tmp"
-                + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        std::string name = ".";
+        name.append(target.filename().string())
+                .append(".tmp")
+                .append(std::to_string(::getpid()))
+                .append("-")
+                .append(std::to_string(attempt));
         const std::filesystem::path candidate = folder / name;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -97,6 +97,17 @@ TEST_F(ArchiveVerbs, PackUnpackAndListRoundTrip)
     EXPECT_EQ(r.out, "A.TXT\t1\t9\t45000.5\n");
 }
 
+TEST_F(ArchiveVerbs, AnArchiveInsideTheFolderIsNotPackedIntoItself)
+{
+    const fs::path inside = m_work / "SELF.KSD";
+    for (int round = 0; round < 2; ++round) // the second run finds the first archive there
+        ASSERT_EQ(kesta({ "pack", m_work.string(), inside.string() }).status, 0);
+    const Outcome r = kesta({ "list", inside.string() });
+    EXPECT_EQ(r.out.find("SELF"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("tmp"), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+}
+
 TEST_F(ArchiveVerbs, MisuseExitsWith2)
 {
     writeFile(m_archive, "not read");

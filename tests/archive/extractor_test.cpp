@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace kesta::archive {
 namespace {
 
@@ -109,6 +111,28 @@ TEST(ExtractorChecks, RefusesBadHeadersAndCorruptBlocks)
         EXPECT_EQ(status.error().kind, c.kind) << c.what;
         EXPECT_EQ(status.error().message, c.message) << c.what;
     }
+}
+
+TEST(ExtractorChecks, StopsAtTheFirstBadBlockOrFailedWrite)
+{
+    ArchiveBuilder builder;
+    builder.header().blockSize = 1024;
+    const std::string first = randomBytes(1024, 1), second = randomBytes(1024, 2);
+    builder.file("A", { rawBlock(first), rawBlock(second), rawBlock("tail") }, 2052);
+    std::string bytes = builder.bytes();
+    const std::size_t secondData = 273 + 4 + 1 + 41 + 8 + 1024 + 8;
+    bytes[secondData + 100] ^= 0x40;
+    MemorySink sink;
+    const ArchiveStatus status = extractAll(bytes, sink);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().kind, ArchiveErrorKind::BadCrc);
+    EXPECT_EQ(status.error().offset, std::int64_t(secondData - 8));
+    EXPECT_EQ(sink.files().at("A").bytes, first); // checked blocks only
+
+    MemorySink small(1500);
+    const ArchiveStatus full = extractAll(builder.bytes(), small);
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error().message, "Can not write A");
 }
 
 TEST(ExtractorChecks, RefusesEncryptedSolidAndSegmentedArchives)
@@ -276,6 +300,23 @@ TEST_F(ExtractToDisk, BadNameAnywhereStopsBeforeAnythingIsWritten)
         EXPECT_FALSE(fs::exists(m_out)) << bad;
         EXPECT_FALSE(fs::exists(m_dir / "x")) << bad;
     }
+}
+
+TEST_F(ExtractToDisk, SplitsNamesAfterConvertingThem)
+{
+    // 表 and ソ end in the byte 0x5C, the separator.
+    const ArchiveStatus status = extract(ArchiveBuilder()
+                                                 .file("\x95\x5C\x5C\x83\x5C.TXT", { rawBlock("so") }, 2)
+                                                 .file("\x95\x5C.KSM", { rawBlock("hyo") }, 3)
+                                                 .bytes());
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(readFile(m_out / "表" / "ソ.TXT"), "so");
+    EXPECT_EQ(readFile(m_out / "表.KSM"), "hyo");
+    std::vector<std::string> top;
+    for (const auto &e : fs::directory_iterator(m_out))
+        top.push_back(e.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string> { "表", "表.KSM" }));
 }
 
 TEST_F(ExtractToDisk, NeverCreatesTheArchiveOrWritesThroughLinks)
