@@ -200,17 +200,30 @@ std::unique_ptr<Workload> makeWorkload()
     return w;
 }
 
-void pack(benchmark::State &state)
+void packWith(benchmark::State &state, int threads)
 {
     const base::FixedClock clock({ 2024, 6, 1, 12, 0, 0, 0 });
+    archive::ArchiverOptions options;
+    options.compressionThreads = threads;
     for (auto _ : state) {
-        archive::Archiver archiver(clock);
+        archive::Archiver archiver(clock, options);
         if (!archiver.create(g_work->archive) || !archiver.addFiles(g_work->work)
             || !archiver.close())
             state.SkipWithError("pack failed");
     }
     state.SetBytesProcessed(state.iterations() * g_work->bytes);
     state.counters["archive_bytes"] = double(fs::file_size(g_work->archive));
+}
+
+void pack(benchmark::State &state)
+{
+    packWith(state, 1);
+}
+
+// The stretch figure: blocks compressed in pairs on two cores, same bytes written.
+void packTwoThreads(benchmark::State &state)
+{
+    packWith(state, 2);
 }
 
 void unpack(benchmark::State &state)
@@ -263,6 +276,7 @@ void zlibUncompress(benchmark::State &state)
 }
 
 BENCHMARK(pack)->Name("pack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(packTwoThreads)->Name("pack_two_threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(unpack)->Name("unpack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(zlibCompress)->Name("zlib_compress")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(zlibUncompress)->Name("zlib_uncompress")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -299,12 +313,16 @@ public:
             m_rates[name] = rate;
         const auto mbps = [&](const char *name) { return m_rates.count(name) ? m_rates[name] / 1e6 : 0.0; };
         std::fprintf(stderr, "\nworkload: %.1f MiB uncompressed\n", double(g_work->bytes) / (1 << 20));
-        for (const char *name : { "pack", "zlib_compress", "unpack", "zlib_uncompress" })
+        for (const char *name :
+             { "pack", "pack_two_threads", "zlib_compress", "unpack", "zlib_uncompress" })
             if (m_rates.count(name))
                 std::fprintf(stderr, "%-16s %8.1f MB/s\n", name, mbps(name));
         if (m_rates.count("pack") && m_rates.count("zlib_compress"))
             std::fprintf(stderr, "pack / zlib_compress     = %.3f (goal >= 0.9)\n",
                          mbps("pack") / mbps("zlib_compress"));
+        if (m_rates.count("pack_two_threads") && m_rates.count("zlib_compress"))
+            std::fprintf(stderr, "pack_two_threads / zlib_compress = %.3f (two cores)\n",
+                         mbps("pack_two_threads") / mbps("zlib_compress"));
         if (m_rates.count("unpack") && m_rates.count("zlib_uncompress"))
             std::fprintf(stderr, "unpack / zlib_uncompress = %.3f (goal >= 0.9)\n",
                          mbps("unpack") / mbps("zlib_uncompress"));

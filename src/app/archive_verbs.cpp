@@ -9,6 +9,7 @@
 #include <charconv>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 namespace kesta::app {
 namespace {
@@ -67,7 +68,9 @@ int runPack(const std::vector<std::string> &args, std::ostream &, std::ostream &
     if (!fs::is_directory(args[0], ec))
         return misuse(err, "kesta pack: not a folder: " + args[0]);
     const base::SystemClock clock;
-    const archive::ArchiveStatus status = archive::packFolder(args[0], args[1], clock);
+    archive::ArchiverOptions options;
+    options.compressionThreads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+    const archive::ArchiveStatus status = archive::packFolder(args[0], args[1], clock, options);
     if (!status)
         return fail(err, kSaveFailed, status.error());
     return 0;

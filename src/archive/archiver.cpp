@@ -2,6 +2,7 @@
 #include "archive/archiver.hpp"
 
 #include "archive/archive_date.hpp"
+#include "archive/detail/background_worker.hpp"
 #include "archive/member_name.hpp"
 #include "base/clock.hpp"
 #include "base/progress.hpp"
@@ -24,6 +25,46 @@ struct Archiver::Member
     std::int64_t size = 0; // from the walk; the file is measured again when opened
     std::time_t mtime = 0;
     mode_t mode = 0;
+};
+
+struct Archiver::Lane
+{
+    explicit Lane(int level, std::uint32_t blockSize)
+        : deflater(level), in(blockSize), out(kBlockHeaderSize + workBufferSize(blockSize))
+    {
+    }
+
+    // Turns the `size` bytes in `in` into block header plus stored bytes in `out`: the zlib
+    // stream when it is strictly shorter, else the bytes themselves.
+    bool encode(std::size_t size)
+    {
+        std::uint8_t *data = out.data() + kBlockHeaderSize;
+        std::size_t length = 0;
+        std::int32_t blockLength = 0;
+        switch (deflater.compress(in.data(), size, data, length)) {
+        case BlockDeflater::Outcome::Compressed:
+            blockLength = std::int32_t(length);
+            break;
+        case BlockDeflater::Outcome::NotSmaller:
+            std::memcpy(data, in.data(), size);
+            length = size;
+            blockLength = -std::int32_t(size);
+            break;
+        case BlockDeflater::Outcome::Failed:
+            return false;
+        }
+        writeU32(out.data(), std::uint32_t(blockLength));
+        writeU32(out.data() + 4, blockCheck(data, length));
+        storedSize = kBlockHeaderSize + length;
+        return true;
+    }
+
+    BlockDeflater deflater;
+    std::vector<std::uint8_t> in; // one block as read
+    std::vector<std::uint8_t> out; // block header plus the block as stored
+    std::size_t inSize = 0;
+    std::size_t storedSize = 0;
+    bool encoded = false;
 };
 
 namespace {
@@ -65,12 +106,13 @@ std::uint32_t attributesOf(mode_t mode)
 } // namespace
 
 Archiver::Archiver(const base::Clock &clock, ArchiverOptions options)
-    : m_clock(clock), m_options(std::move(options)), m_deflater(zlibLevel(m_options.level))
+    : m_clock(clock), m_options(std::move(options))
 {
 }
 
 Archiver::~Archiver()
 {
+    m_worker.reset(); // waits for a block still being compressed
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -105,8 +147,12 @@ ArchiveStatus Archiver::create(const std::filesystem::path &fileName)
     m_header.blockSize = kDefaultBlockSize;
     m_header.archiveFlags = kArchiveCompressed | kArchiveFinalSegment;
     m_header.endOffset = kHeaderSize;
-    m_in.assign(m_header.blockSize, 0);
-    m_out.assign(kBlockHeaderSize + workBufferSize(m_header.blockSize), 0);
+    m_lanes.clear();
+    const int lanes = m_options.compressionThreads >= 2 ? 2 : 1;
+    for (int k = 0; k < lanes; ++k)
+        m_lanes.push_back(std::make_unique<Lane>(zlibLevel(m_options.level), m_header.blockSize));
+    if (lanes == 2 && !m_worker)
+        m_worker = std::make_unique<detail::BackgroundWorker>();
 
     const auto bytes = encodeHeader(m_header);
     if (ArchiveStatus s = writeAt(0, bytes.data(), bytes.size()); !s) {
@@ -330,35 +376,38 @@ ArchiveStatus Archiver::addFile(const Member &m, std::int64_t &done, std::int64_
     std::int64_t at = entryOffset + std::int64_t(entry.encodedSize());
     std::int64_t stored = 0;
     for (std::int64_t left = size; left > 0;) {
-        const auto n = std::size_t(std::min<std::int64_t>(left, m_header.blockSize));
-        if (readFull(fd, m_in.data(), n) != n)
-            return archiveError(texts::canNotOpen(m.source.string()));
-        std::uint8_t *data = m_out.data() + kBlockHeaderSize;
-        std::size_t length = 0;
-        std::int32_t blockLength = 0;
-        switch (m_deflater.compress(m_in.data(), n, data, length)) {
-        case BlockDeflater::Outcome::Compressed:
-            blockLength = std::int32_t(length);
-            break;
-        case BlockDeflater::Outcome::NotSmaller:
-            std::memcpy(data, m_in.data(), n);
-            length = n;
-            blockLength = -std::int32_t(n);
-            break;
-        case BlockDeflater::Outcome::Failed:
-            return ArchiveError { ArchiveErrorKind::Compress, texts::compressFailed(), at };
+        // Read one block per lane, encode them (the second on the worker), write them in order.
+        std::size_t lanes = 0;
+        for (auto &lane : m_lanes) {
+            if (left <= 0)
+                break;
+            lane->inSize = std::size_t(std::min<std::int64_t>(left, m_header.blockSize));
+            if (readFull(fd, lane->in.data(), lane->inSize) != lane->inSize)
+                return archiveError(texts::canNotOpen(m.source.string()));
+            left -= std::int64_t(lane->inSize);
+            ++lanes;
         }
-        writeU32(m_out.data(), std::uint32_t(blockLength));
-        writeU32(m_out.data() + 4, blockCheck(data, length));
-        if (ArchiveStatus s = writeAt(at, m_out.data(), kBlockHeaderSize + length); !s)
-            return s;
-        at += std::int64_t(kBlockHeaderSize + length);
-        stored += std::int64_t(kBlockHeaderSize + length);
-        left -= std::int64_t(n);
-        done += std::int64_t(n);
-        if (m_options.progress)
-            m_options.progress->showProgress(
-                    total > 0 ? int(std::llround(double(done) * 100.0 / double(total))) : 0);
+        std::uint64_t ticket = 0;
+        if (lanes == 2) {
+            Lane &second = *m_lanes[1];
+            ticket = m_worker->post([&second] { second.encoded = second.encode(second.inSize); });
+        }
+        m_lanes[0]->encoded = m_lanes[0]->encode(m_lanes[0]->inSize);
+        if (ticket)
+            m_worker->waitFor(ticket);
+        for (std::size_t k = 0; k < lanes; ++k) {
+            const Lane &lane = *m_lanes[k];
+            if (!lane.encoded)
+                return ArchiveError { ArchiveErrorKind::Compress, texts::compressFailed(), at };
+            if (ArchiveStatus s = writeAt(at, lane.out.data(), lane.storedSize); !s)
+                return s;
+            at += std::int64_t(lane.storedSize);
+            stored += std::int64_t(lane.storedSize);
+            done += std::int64_t(lane.inSize);
+            if (m_options.progress)
+                m_options.progress->showProgress(
+                        total > 0 ? int(std::llround(double(done) * 100.0 / double(total))) : 0);
+        }
     }
 
     entry.entryFlags = kEntryFile | kEntryLastPart;

@@ -3,7 +3,8 @@
 // first, then sub-folders, each group in byte order of the names, and an entry "path\." for an
 // empty folder. Per member it writes a placeholder entry header, the blocks, the final entry
 // header and then the archive header, so the file on disk is a complete archive after every
-// member. Blocks stream through two buffers allocated at create(); no member is held whole.
+// member. Blocks stream through two buffers allocated at create() (two more when compressing
+// on two threads); no member is held whole.
 //
 // States: closed -> create() -> open -> close() -> closed. addFiles() and sync() need an open
 // archive; while addFiles() runs (for example when a progress callback calls back in) every
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,6 +29,10 @@ class Progress;
 } // namespace kesta::base
 
 namespace kesta::archive {
+
+namespace detail {
+class BackgroundWorker;
+}
 
 // Decides whether a file is packed; it sees the entry about to be added (name, size, date,
 // attributes). Empty-folder entries are not offered.
@@ -40,6 +46,9 @@ struct ArchiverOptions
     // Further files never packed, e.g. the final archive while a temporary sibling is written.
     // The archive being written is always skipped.
     std::vector<std::filesystem::path> skip;
+    // 2: consecutive blocks are compressed in pairs, the second on a background thread. The
+    // archive is byte for byte the one a single thread writes.
+    int compressionThreads = 1;
 };
 
 class Archiver
@@ -74,17 +83,17 @@ private:
     ArchiveStatus addFolderEntry(const Member &member);
     ArchiveStatus addFile(const Member &member, std::int64_t &done, std::int64_t total);
     ArchiveStatus writeAt(std::int64_t offset, const void *data, std::size_t size);
+    struct Lane; // the buffers and zlib state that turn one block into its stored form
     ArchiveStatus finishMember(FileEntry &entry, std::int64_t endOffset);
 
     const base::Clock &m_clock;
     ArchiverOptions m_options;
-    BlockDeflater m_deflater;
     std::string m_name;
     int m_fd = -1;
     FileId m_id;
     ArchiveHeader m_header;
-    std::vector<std::uint8_t> m_in; // one block as read
-    std::vector<std::uint8_t> m_out; // block header plus the block as stored
+    std::vector<std::unique_ptr<Lane>> m_lanes; // one per compression thread
+    std::unique_ptr<detail::BackgroundWorker> m_worker;
     bool m_busy = false;
 };
 

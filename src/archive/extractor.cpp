@@ -348,16 +348,24 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
 {
     if (ArchiveStatus s = sink.beginFile(m.path); !s)
         return s;
-    // Block N uses buffer pair N % 2. The worker runs tasks in order, and block N waits for its
-    // check, which the worker runs after writing block N - 1; so when block N + 1 reuses the pair
-    // of block N - 1, the worker is done with it.
-    ArchiveStatus writeError;
-    bool checkOk[2] = { false, false };
+    // Block N uses buffer pair N % 2. This thread reads and inflates; the worker checks each
+    // block and, when its check value matches, writes it, so a block is never written unchecked.
+    // Before a pair is reused, the worker's task for the block two back has finished.
+    ArchiveStatus workerError; // the first fault the worker found; read only after drain()
+    std::uint64_t pairTicket[2] = { 0, 0 };
     struct DrainOnExit // the tasks refer to the locals above
     {
         detail::BackgroundWorker &worker;
         ~DrainOnExit() { worker.drain(); }
     } drainOnExit { worker };
+    // A fault found here comes after any the worker found in earlier blocks.
+    const auto fail = [&](ArchiveError error) -> ArchiveStatus {
+        worker.drain();
+        if (!workerError)
+            return workerError;
+        return error;
+    };
+
     std::int64_t at = m.dataOffset;
     std::int64_t left = m.entry.stored;
     std::int64_t due = m.entry.size;
@@ -365,31 +373,32 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
         // The archive may have changed since the scan, so every bound is checked again.
         std::uint8_t raw[kBlockHeaderSize];
         if (left < std::int64_t(kBlockHeaderSize) || !readAt(at, raw, sizeof raw))
-            return damagedAt(at);
+            return fail(damagedAt(at));
         Block block;
         if (ArchiveStatus s = checkBlockHeader(raw, at, left, due, m_header.blockSize, block); !s)
-            return s;
+            return fail(s.error());
+        worker.waitFor(pairTicket[k]);
         std::uint8_t *stored = m_stored[k].data();
         if (!readAt(at + std::int64_t(kBlockHeaderSize), stored, block.storedBytes))
-            return damagedAt(at);
-        const std::uint64_t checked = worker.post([&, k, stored, block] {
-            checkOk[k] = blockCheck(stored, block.storedBytes) == block.check;
-        });
-        // Inflating may start before the check is known: zlib takes any bytes, and nothing
-        // reaches the sink before the check has matched.
-        const bool inflated = block.length < 0
-                || m_inflater.inflate(stored, block.storedBytes, m_plain[k].data(), block.share);
-        worker.waitFor(checked);
-        if (!checkOk[k])
-            return ArchiveError { ArchiveErrorKind::BadCrc, texts::badCrc(), at };
-        if (!inflated)
-            return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at };
-        if (!writeError)
-            return writeError;
-        const std::uint8_t *plain = block.length < 0 ? stored : m_plain[k].data();
-        worker.post([&, plain, share = block.share] {
-            if (writeError)
-                writeError = sink.write(plain, share);
+            return fail(damagedAt(at));
+        // Inflating before the check is known is safe: zlib takes any bytes, and the result
+        // is only written once the check has matched.
+        const std::uint8_t *plain = stored;
+        if (block.length > 0) {
+            if (!m_inflater.inflate(stored, block.storedBytes, m_plain[k].data(), block.share)) {
+                if (blockCheck(stored, block.storedBytes) != block.check)
+                    return fail({ ArchiveErrorKind::BadCrc, texts::badCrc(), at });
+                return fail({ ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at });
+            }
+            plain = m_plain[k].data();
+        }
+        pairTicket[k] = worker.post([&, stored, plain, block, at] {
+            if (!workerError)
+                return;
+            if (blockCheck(stored, block.storedBytes) != block.check)
+                workerError = ArchiveError { ArchiveErrorKind::BadCrc, texts::badCrc(), at };
+            else
+                workerError = sink.write(plain, block.share);
         });
         const auto step = std::int64_t(kBlockHeaderSize + block.storedBytes);
         at += step;
@@ -401,8 +410,8 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
                     total > 0 ? int(std::llround(double(done) * 100.0 / double(total))) : 0);
     }
     worker.drain();
-    if (!writeError)
-        return writeError;
+    if (!workerError)
+        return workerError;
     if (due > 0)
         return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at };
     return sink.endFile(timeFromDaySerial(m.entry.date),

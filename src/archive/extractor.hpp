@@ -2,8 +2,8 @@
 // checks the header, and walks the entries from the end of the header up to EndOffset.
 // Every entry header, name and block length is checked before anything is written; blocks are
 // then streamed through buffers allocated at open (two blocks as stored, two inflated), so no
-// member is ever held whole in memory. A background thread checks block N+1 and writes block N
-// while block N+1 inflates; nothing is written before its block's check value matched.
+// member is ever held whole in memory. A background thread checks and writes block N while block
+// N+1 inflates; nothing is written before its block's check value matched.
 //
 // States: closed -> open() / openMemory() -> open -> close() -> closed. entries() and
 // extractFiles() run only on an open archive; while one of them runs (for example when a

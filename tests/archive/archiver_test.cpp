@@ -345,6 +345,27 @@ TEST_F(ArchiverTest, ReportsProgressOncePerBlockAndRefusesCallsWhileBusy)
     EXPECT_EQ(entriesOf(m_archive).size(), 3u);
 }
 
+TEST_F(ArchiverTest, TwoCompressionThreadsWriteTheSameBytes)
+{
+    writeFile(m_work / "SHEET.KSV", compressibleText(5 * 65536 + 100)); // an odd block count
+    writeFile(m_work / "PICT" / "A.JPG", randomBytes(3 * 65536));
+    writeFile(m_work / "SMALL.TXT", "small");
+    std::string bytes[2];
+    std::vector<int> shown[2];
+    for (int threads = 1; threads <= 2; ++threads) {
+        RecordingProgress progress;
+        ArchiverOptions options;
+        options.compressionThreads = threads;
+        options.progress = &progress;
+        ASSERT_TRUE(pack(options));
+        bytes[threads - 1] = readFile(m_archive);
+        shown[threads - 1] = progress.shown;
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_EQ(shown[1].size(), 10u); // once per block
+}
+
 TEST_F(ArchiverTest, NeedsAFileName)
 {
     Archiver archiver(m_clock);
