@@ -147,8 +147,8 @@ std::string makeSheet(std::size_t target, std::mt19937_64 &rng)
 std::string makeCsv(std::size_t target, std::mt19937_64 &rng)
 {
     const char *words[] = { "\x94\x84\x8F\xE3\x8D\x82", "\x8E\x64\x93\xFC\x8D\x82",
-                            "\x94\xCC\x94\x84\x94\xEF", "\x88\xEA\x94\xCA\x8A\xC7\x97\x9D\x94\xEF",
-                            "\x89\x63\x8B\xC6\x97\x98\x89\x76", "\x8C\xA9\x90\xCF" };
+        "\x94\xCC\x94\x84\x94\xEF", "\x88\xEA\x94\xCA\x8A\xC7\x97\x9D\x94\xEF",
+        "\x89\x63\x8B\xC6\x97\x98\x89\x76", "\x8C\xA9\x90\xCF" };
     std::uniform_int_distribution<int> w(0, 5), amount(0, 99999999);
     std::string out;
     for (int line = 1; out.size() < target; ++line)
@@ -160,7 +160,8 @@ std::string makeCsv(std::size_t target, std::mt19937_64 &rng)
 std::unique_ptr<Workload> makeWorkload()
 {
     auto w = std::make_unique<Workload>();
-    const fs::path shm = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    const fs::path shm =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (shm / "kesta-archive-bench-XXXXXX").string();
     w->root = ::mkdtemp(pattern.data());
     w->work = w->root / "work";
@@ -193,7 +194,7 @@ std::unique_ptr<Workload> makeWorkload()
         uLongf n = compressBound(uLong(b.size()));
         std::string z(n, '\0');
         compress2(reinterpret_cast<Bytef *>(z.data()), &n,
-                  reinterpret_cast<const Bytef *>(b.data()), uLong(b.size()), kLevel);
+                reinterpret_cast<const Bytef *>(b.data()), uLong(b.size()), kLevel);
         z.resize(n);
         w->compressed.push_back(std::move(z));
     }
@@ -208,7 +209,7 @@ void packWith(benchmark::State &state, int threads)
     for (auto _ : state) {
         archive::Archiver archiver(clock, options);
         if (!archiver.create(g_work->archive) || !archiver.addFiles(g_work->work)
-            || !archiver.close())
+                || !archiver.close())
             state.SkipWithError("pack failed");
     }
     state.SetBytesProcessed(state.iterations() * g_work->bytes);
@@ -253,7 +254,7 @@ void zlibCompress(benchmark::State &state)
         for (const std::string &b : g_work->blocks) {
             uLongf n = uLongf(out.size());
             compress2(reinterpret_cast<Bytef *>(out.data()), &n,
-                      reinterpret_cast<const Bytef *>(b.data()), uLong(b.size()), kLevel);
+                    reinterpret_cast<const Bytef *>(b.data()), uLong(b.size()), kLevel);
             benchmark::DoNotOptimize(n);
         }
     }
@@ -267,8 +268,8 @@ void zlibUncompress(benchmark::State &state)
         for (std::size_t i = 0; i < g_work->compressed.size(); ++i) {
             uLongf n = uLongf(g_work->blocks[i].size());
             uncompress(reinterpret_cast<Bytef *>(out.data()), &n,
-                       reinterpret_cast<const Bytef *>(g_work->compressed[i].data()),
-                       uLong(g_work->compressed[i].size()));
+                    reinterpret_cast<const Bytef *>(g_work->compressed[i].data()),
+                    uLong(g_work->compressed[i].size()));
             benchmark::DoNotOptimize(n);
         }
     }
@@ -276,10 +277,22 @@ void zlibUncompress(benchmark::State &state)
 }
 
 BENCHMARK(pack)->Name("pack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(packTwoThreads)->Name("pack_two_threads")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(packTwoThreads)
+        ->Name("pack_two_threads")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
 BENCHMARK(unpack)->Name("unpack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(zlibCompress)->Name("zlib_compress")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(zlibUncompress)->Name("zlib_uncompress")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(zlibCompress)
+        ->Name("zlib_compress")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+BENCHMARK(zlibUncompress)
+        ->Name("zlib_uncompress")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
 
 // Passes everything to the reporter the command line asked for and keeps each case's
 // bytes per second, to print the ratios at the end.
@@ -311,21 +324,24 @@ public:
         m_inner->Finalize();
         for (const auto &[name, rate] : m_medians)
             m_rates[name] = rate;
-        const auto mbps = [&](const char *name) { return m_rates.count(name) ? m_rates[name] / 1e6 : 0.0; };
-        std::fprintf(stderr, "\nworkload: %.1f MiB uncompressed\n", double(g_work->bytes) / (1 << 20));
+        const auto mbps = [&](const char *name) {
+            return m_rates.count(name) ? m_rates[name] / 1e6 : 0.0;
+        };
+        std::fprintf(
+                stderr, "\nworkload: %.1f MiB uncompressed\n", double(g_work->bytes) / (1 << 20));
         for (const char *name :
-             { "pack", "pack_two_threads", "zlib_compress", "unpack", "zlib_uncompress" })
+                { "pack", "pack_two_threads", "zlib_compress", "unpack", "zlib_uncompress" })
             if (m_rates.count(name))
                 std::fprintf(stderr, "%-16s %8.1f MB/s\n", name, mbps(name));
         if (m_rates.count("pack") && m_rates.count("zlib_compress"))
             std::fprintf(stderr, "pack / zlib_compress     = %.3f (goal >= 0.9)\n",
-                         mbps("pack") / mbps("zlib_compress"));
+                    mbps("pack") / mbps("zlib_compress"));
         if (m_rates.count("pack_two_threads") && m_rates.count("zlib_compress"))
             std::fprintf(stderr, "pack_two_threads / zlib_compress = %.3f (two cores)\n",
-                         mbps("pack_two_threads") / mbps("zlib_compress"));
+                    mbps("pack_two_threads") / mbps("zlib_compress"));
         if (m_rates.count("unpack") && m_rates.count("zlib_uncompress"))
             std::fprintf(stderr, "unpack / zlib_uncompress = %.3f (goal >= 0.9)\n",
-                         mbps("unpack") / mbps("zlib_uncompress"));
+                    mbps("unpack") / mbps("zlib_uncompress"));
     }
 
 private:

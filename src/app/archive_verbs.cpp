@@ -21,7 +21,8 @@ constexpr int kExitMisuse = 2;
 
 // The product's messages for a failed save and a failed open of a document.
 constexpr std::string_view kSaveFailed = "ファイルを保存できません。ディスクを確認してください。";
-constexpr std::string_view kExtractFailed = "ファイルを展開できません。ディスクを確認してください。";
+constexpr std::string_view kExtractFailed =
+        "ファイルを展開できません。ディスクを確認してください。";
 
 int fail(std::ostream &err, std::string_view message, const archive::ArchiveError &error)
 {
@@ -83,8 +84,7 @@ int runUnpack(const std::vector<std::string> &args, std::ostream &, std::ostream
     const fs::path dir = args[1];
     std::error_code ec;
     const auto dirStatus = fs::status(dir, ec);
-    if (fs::exists(dirStatus)
-        && (!fs::is_directory(dirStatus) || !fs::is_empty(dir, ec) || ec))
+    if (fs::exists(dirStatus) && (!fs::is_directory(dirStatus) || !fs::is_empty(dir, ec) || ec))
         return misuse(err, "kesta unpack: the folder must be new or empty: " + args[1]);
 
     archive::Extractor extractor;

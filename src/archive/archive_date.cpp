@@ -40,8 +40,8 @@ long double daySerialFromTime(std::time_t time)
     std::tm tm {};
     if (!localtime_r(&time, &tm))
         return 0;
-    const std::int64_t days = daysFromCivil(tm.tm_year + 1900LL, unsigned(tm.tm_mon + 1),
-                                            unsigned(tm.tm_mday))
+    const std::int64_t days =
+            daysFromCivil(tm.tm_year + 1900LL, unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday))
             - kSerialEpoch;
     const int seconds = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
     return static_cast<long double>(days) + static_cast<long double>(seconds) / 86400.0L;
@@ -76,8 +76,8 @@ std::optional<std::time_t> timeFromDaySerial(long double serial)
 
 std::uint32_t archiveIdFrom(const base::DateTime &now)
 {
-    const std::int64_t days = daysFromCivil(now.year, unsigned(now.month), unsigned(now.day))
-            - kSerialEpoch;
+    const std::int64_t days =
+            daysFromCivil(now.year, unsigned(now.month), unsigned(now.day)) - kSerialEpoch;
     const std::int64_t ms = days * 86400000LL + now.hour * 3600000LL + now.minute * 60000LL
             + now.second * 1000LL + now.millisecond;
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));

@@ -40,8 +40,7 @@ private:
     ArchiveError m_error;
 };
 
-template<class T>
-class [[nodiscard]] ArchiveResult
+template <class T> class [[nodiscard]] ArchiveResult
 {
 public:
     ArchiveResult(T value) : m_data(std::in_place_index<0>, std::move(value)) { }

@@ -98,6 +98,15 @@ FileEntry decodeEntry(std::string name, const std::uint8_t *tail);
 // this; it is not the standard CRC-32.
 std::uint32_t blockCheck(const void *data, std::size_t size);
 
+// Progress in percent, 0 when there is nothing to do; a file that grew while it was packed
+// does not take it past 100.
+inline int percentDone(std::int64_t done, std::int64_t total)
+{
+    if (total <= 0 || done <= 0)
+        return 0;
+    return done >= total ? 100 : int((done * 100 + total / 2) / total);
+}
+
 // Little-endian helpers shared by the reader and the writer.
 inline std::uint32_t readU32(const std::uint8_t *p)
 {

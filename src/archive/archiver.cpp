@@ -133,7 +133,9 @@ ArchiveStatus Archiver::create(const std::filesystem::path &fileName)
     if (fileName.has_parent_path())
         std::filesystem::create_directories(fileName.parent_path(), ec);
     m_fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -204,8 +206,8 @@ ArchiveStatus Archiver::writeAt(std::int64_t offset, const void *data, std::size
 }
 
 ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
-                                const std::vector<std::string> &components,
-                                const std::vector<FileId> &skip, std::vector<Member> &members)
+        const std::vector<std::string> &components, const std::vector<FileId> &skip,
+        std::vector<Member> &members)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -220,7 +222,9 @@ ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
     bool yielded = false;
     for (const std::string &n : names) {
         const fs::path source = folder / n;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(source.c_str(), &st) != 0)
             return archiveError(texts::canNotOpen(source.string()));
         if (S_ISDIR(st.st_mode)) {
@@ -228,9 +232,8 @@ ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
             yielded = true;
             continue;
         }
-        const bool skipped = std::any_of(skip.begin(), skip.end(), [&](const FileId &id) {
-            return id.dev == st.st_dev && id.ino == st.st_ino;
-        });
+        const bool skipped = std::any_of(skip.begin(), skip.end(),
+                [&](const FileId &id) { return id.dev == st.st_dev && id.ino == st.st_ino; });
         if (skipped && S_ISREG(st.st_mode))
             continue;
         if (!S_ISREG(st.st_mode)) // symbolic links and special files are not followed
@@ -242,7 +245,7 @@ ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
         if (!name)
             return name.error();
         members.push_back({ source, std::move(name.value()), false, std::int64_t(st.st_size),
-                            st.st_mtim.tv_sec, st.st_mode });
+                st.st_mtim.tv_sec, st.st_mode });
     }
     for (const std::string &n : folders) {
         std::vector<std::string> path = components;
@@ -254,7 +257,9 @@ ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
         auto name = encodeMemberName(components, true);
         if (!name)
             return name.error();
-        struct stat st {};
+        struct stat st
+        {
+        };
         const std::time_t mtime = ::stat(folder.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
         members.push_back({ folder, std::move(name.value()), true, 0, mtime, st.st_mode });
     }
@@ -271,11 +276,15 @@ ArchiveStatus Archiver::addFiles(const std::filesystem::path &folder)
 
     std::vector<FileId> skip { m_id };
     for (const auto &p : m_options.skip) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::stat(p.c_str(), &st) == 0)
             skip.push_back({ st.st_dev, st.st_ino });
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return archiveError(texts::canNotOpen(folder.string()));
 
@@ -300,9 +309,9 @@ ArchiveStatus Archiver::addFiles(const std::filesystem::path &folder)
 
 ArchiveStatus Archiver::finishMember(FileEntry &entry, std::int64_t endOffset)
 {
-    if (ArchiveStatus s = writeAt(entry.entryOffset, encodeEntry(entry).data(),
-                                  entry.encodedSize());
-        !s)
+    if (ArchiveStatus s =
+                    writeAt(entry.entryOffset, encodeEntry(entry).data(), entry.encodedSize());
+            !s)
         return s;
     m_header.endOffset = std::uint32_t(endOffset);
     ++m_header.archiveFileCount;
@@ -343,7 +352,9 @@ ArchiveStatus Archiver::addFile(const Member &m, std::int64_t &done, std::int64_
     }
 
     const int fd = ::open(m.source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             ::close(fd);
@@ -361,9 +372,9 @@ ArchiveStatus Archiver::addFile(const Member &m, std::int64_t &done, std::int64_
     const std::int64_t blocks = (size + m_header.blockSize - 1) / m_header.blockSize;
     const std::int64_t entryOffset = m_header.endOffset;
     if (size > kMaxOffset
-        || entryOffset + std::int64_t(entry.encodedSize()) + size
-                        + blocks * std::int64_t(kBlockHeaderSize)
-                > kMaxOffset)
+            || entryOffset + std::int64_t(entry.encodedSize()) + size
+                            + blocks * std::int64_t(kBlockHeaderSize)
+                    > kMaxOffset)
         return archiveError(texts::tooLarge(m.source.string()));
 
     entry.size = std::int32_t(size);
@@ -405,8 +416,7 @@ ArchiveStatus Archiver::addFile(const Member &m, std::int64_t &done, std::int64_
             stored += std::int64_t(lane.storedSize);
             done += std::int64_t(lane.inSize);
             if (m_options.progress)
-                m_options.progress->showProgress(
-                        total > 0 ? int(std::llround(double(done) * 100.0 / double(total))) : 0);
+                m_options.progress->showProgress(percentDone(done, total));
         }
     }
 

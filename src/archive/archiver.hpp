@@ -78,8 +78,9 @@ private:
         ino_t ino = 0;
     };
 
-    ArchiveStatus collect(const std::filesystem::path &folder, const std::vector<std::string> &components,
-                          const std::vector<FileId> &skip, std::vector<Member> &members);
+    ArchiveStatus collect(const std::filesystem::path &folder,
+            const std::vector<std::string> &components, const std::vector<FileId> &skip,
+            std::vector<Member> &members);
     ArchiveStatus addFolderEntry(const Member &member);
     ArchiveStatus addFile(const Member &member, std::int64_t &done, std::int64_t total);
     ArchiveStatus writeAt(std::int64_t offset, const void *data, std::size_t size);

@@ -39,8 +39,8 @@ BlockDeflater::BlockDeflater(int zlibLevel) : m_state(std::make_unique<State>())
 
 BlockDeflater::~BlockDeflater() = default;
 
-BlockDeflater::Outcome BlockDeflater::compress(const std::uint8_t *in, std::size_t size,
-                                               std::uint8_t *out, std::size_t &length)
+BlockDeflater::Outcome BlockDeflater::compress(
+        const std::uint8_t *in, std::size_t size, std::uint8_t *out, std::size_t &length)
 {
     z_stream &s = m_state->stream;
     if (!m_state->ready) {
@@ -80,8 +80,8 @@ BlockInflater::BlockInflater() : m_state(std::make_unique<State>()) { }
 
 BlockInflater::~BlockInflater() = default;
 
-bool BlockInflater::inflate(const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                            std::size_t expected)
+bool BlockInflater::inflate(
+        const std::uint8_t *in, std::size_t size, std::uint8_t *out, std::size_t expected)
 {
     z_stream &s = m_state->stream;
     if (!m_state->ready) {

@@ -25,8 +25,8 @@ public:
     enum class Outcome { Compressed, NotSmaller, Failed };
     // Compresses size bytes (size > 0) into out, which holds at least size bytes. Compressed
     // means the zlib stream is strictly shorter than the input; its length is in `length`.
-    Outcome compress(const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                     std::size_t &length);
+    Outcome compress(
+            const std::uint8_t *in, std::size_t size, std::uint8_t *out, std::size_t &length);
 
 private:
     struct State;
@@ -44,8 +44,7 @@ public:
 
     // True when the size bytes at in are exactly one complete zlib stream that inflates to
     // exactly `expected` bytes (written to out).
-    bool inflate(const std::uint8_t *in, std::size_t size, std::uint8_t *out,
-                 std::size_t expected);
+    bool inflate(const std::uint8_t *in, std::size_t size, std::uint8_t *out, std::size_t expected);
 
 private:
     struct State;

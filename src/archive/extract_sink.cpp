@@ -78,8 +78,8 @@ ArchiveStatus DiskSink::beginFile(const PathComponents &file)
     const int dirFd = openFolder(file, file.size() - 1);
     if (dirFd < 0)
         return archiveError(texts::canNotCreate(m_fileShown));
-    m_fileFd = ::openat(dirFd, file.back().c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    m_fileFd = ::openat(
+            dirFd, file.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     ::close(dirFd);
     if (m_fileFd < 0)
         return archiveError(texts::canNotCreate(m_fileShown));
@@ -108,7 +108,9 @@ ArchiveStatus DiskSink::endFile(std::optional<std::time_t> time, bool readOnly)
         ok = ::futimens(m_fileFd, times) == 0;
     }
     if (ok && readOnly) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ok = ::fstat(m_fileFd, &st) == 0
                 && ::fchmod(m_fileFd, st.st_mode & 07777 & ~mode_t(0222)) == 0;
     }

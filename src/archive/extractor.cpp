@@ -35,7 +35,8 @@ namespace {
 class FileInput : public detail::ArchiveInput
 {
 public:
-    FileInput(int fd, std::int64_t start, std::int64_t size) : m_fd(fd), m_start(start), m_size(size)
+    FileInput(int fd, std::int64_t start, std::int64_t size)
+        : m_fd(fd), m_start(start), m_size(size)
     {
     }
     ~FileInput() override { ::close(m_fd); }
@@ -109,7 +110,7 @@ struct Block
 // Checks the block header at `at` against what is left of the member: `left` stored bytes,
 // `due` bytes of its Size.
 ArchiveStatus checkBlockHeader(const std::uint8_t *raw, std::int64_t at, std::int64_t left,
-                               std::int64_t due, std::uint32_t blockSize, Block &block)
+        std::int64_t due, std::uint32_t blockSize, Block &block)
 {
     block.length = readI32(raw);
     block.check = readU32(raw + 4);
@@ -145,7 +146,9 @@ ArchiveStatus Extractor::open(const std::filesystem::path &fileName, std::int64_
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return archiveError(texts::canNotOpen(m_name));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return archiveError(texts::canNotOpen(m_name));
@@ -189,7 +192,7 @@ ArchiveStatus Extractor::readHeader()
 {
     std::uint8_t raw[kHeaderSize];
     if (m_input->size() < std::int64_t(kHeaderSize) || !readAt(0, raw, sizeof raw)
-        || readU32(raw) != kSignature)
+            || readU32(raw) != kSignature)
         return archiveError(texts::badSignature(m_name), 0);
     m_header = decodeHeader(raw);
     const ArchiveHeader &h = m_header;
@@ -202,9 +205,9 @@ ArchiveStatus Extractor::readHeader()
     if ((h.segment & 0xFFFF) != 1 || !(h.archiveFlags & kArchiveFinalSegment))
         return archiveError(texts::unsupported("segmented"), 0);
     if (h.blockSize < kMinBlockSize || h.blockSize > kMaxBlockSize || h.commentLength < 0
-        || std::int64_t(h.endOffset) > kMaxOffset
-        || std::int64_t(kHeaderSize) + h.commentLength > std::int64_t(h.endOffset)
-        || std::int64_t(h.endOffset) > m_input->size())
+            || std::int64_t(h.endOffset) > kMaxOffset
+            || std::int64_t(kHeaderSize) + h.commentLength > std::int64_t(h.endOffset)
+            || std::int64_t(h.endOffset) > m_input->size())
         return damagedAt(0);
     // The buffers of this open archive; the block size is bounded above.
     for (int k = 0; k < 2; ++k) {
@@ -245,12 +248,12 @@ ArchiveStatus Extractor::scan(std::vector<Member> &members)
             return damagedAt(at);
         const std::int32_t nameLength = readI32(lengthBytes);
         if (nameLength <= 0 || nameLength > kMaxNameLength
-            || end - at < std::int64_t(kEntryFixedSize) + nameLength)
+                || end - at < std::int64_t(kEntryFixedSize) + nameLength)
             return damagedAt(at);
         std::string name(std::size_t(nameLength), '\0');
         std::uint8_t tail[kEntryTailSize];
         if (!readAt(at + 4, name.data(), name.size())
-            || !readAt(at + 4 + nameLength, tail, sizeof tail))
+                || !readAt(at + 4 + nameLength, tail, sizeof tail))
             return damagedAt(at);
 
         Member m;
@@ -260,10 +263,10 @@ ArchiveStatus Extractor::scan(std::vector<Member> &members)
         if (e.entryFlags & kEntryEncrypted)
             return archiveError(texts::unsupported("encrypted"), at);
         if (e.segment != 1 || e.dataOffset != 0 || !(e.entryFlags & kEntryLastPart)
-            || e.segmentSize != e.size || e.segmentStored != e.stored)
+                || e.segmentSize != e.size || e.segmentStored != e.stored)
             return archiveError(texts::unsupported("segmented"), at);
         if (e.size < 0 || e.stored < 0 || e.stored > end - m.dataOffset
-            || (e.isEmptyFolder() && (e.size != 0 || e.stored != 0)))
+                || (e.isEmptyFolder() && (e.size != 0 || e.stored != 0)))
             return damagedAt(at);
         auto path = decodeMemberName(e.name, e.isEmptyFolder());
         if (!path) {
@@ -343,8 +346,7 @@ ArchiveStatus Extractor::extractFiles(ExtractSink &sink)
 }
 
 ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
-                                       detail::BackgroundWorker &worker, std::int64_t &done,
-                                       std::int64_t total)
+        detail::BackgroundWorker &worker, std::int64_t &done, std::int64_t total)
 {
     if (ArchiveStatus s = sink.beginFile(m.path); !s)
         return s;
@@ -406,16 +408,14 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
         due -= std::int64_t(block.share);
         done += step;
         if (m_options.progress)
-            m_options.progress->showProgress(
-                    total > 0 ? int(std::llround(double(done) * 100.0 / double(total))) : 0);
+            m_options.progress->showProgress(percentDone(done, total));
     }
     worker.drain();
     if (!workerError)
         return workerError;
     if (due > 0)
         return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at };
-    return sink.endFile(timeFromDaySerial(m.entry.date),
-                        (m.entry.attributes & kAttrReadOnly) != 0);
+    return sink.endFile(timeFromDaySerial(m.entry.date), (m.entry.attributes & kAttrReadOnly) != 0);
 }
 
 } // namespace kesta::archive

@@ -74,8 +74,7 @@ private:
     ArchiveStatus scan(std::vector<Member> &members);
     ArchiveStatus checkBlocks(const Member &member);
     ArchiveStatus extractMember(const Member &member, ExtractSink &sink,
-                                detail::BackgroundWorker &worker, std::int64_t &done,
-                                std::int64_t total);
+            detail::BackgroundWorker &worker, std::int64_t &done, std::int64_t total);
     bool readAt(std::int64_t offset, void *buffer, std::size_t size);
 
     ExtractorOptions m_options;

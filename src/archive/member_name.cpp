@@ -124,8 +124,8 @@ ArchiveResult<std::vector<std::string>> decodeMemberName(std::string_view cp932,
     return components;
 }
 
-ArchiveResult<std::string> encodeMemberName(const std::vector<std::string> &components,
-                                            bool emptyFolder)
+ArchiveResult<std::string> encodeMemberName(
+        const std::vector<std::string> &components, bool emptyFolder)
 {
     std::string shown;
     for (const std::string &c : components)

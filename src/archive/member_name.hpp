@@ -19,8 +19,8 @@ ArchiveResult<std::vector<std::string>> decodeMemberName(std::string_view cp932,
 // The stored name of a member given by its UTF-8 components relative to the packed folder; an
 // empty-folder entry gets "\." appended ("." alone at the top). Each component must convert to
 // CP932 and back to exactly itself ("¥" would become "\").
-ArchiveResult<std::string> encodeMemberName(const std::vector<std::string> &components,
-                                            bool emptyFolder);
+ArchiveResult<std::string> encodeMemberName(
+        const std::vector<std::string> &components, bool emptyFolder);
 
 // A stored name for messages: UTF-8 where it converts, other bytes and control characters as
 // \xNN.

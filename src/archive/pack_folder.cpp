@@ -34,8 +34,8 @@ std::filesystem::path createSibling(const std::filesystem::path &target)
 
 bool syncFolder(const std::filesystem::path &folder)
 {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = ::fsync(fd) == 0;
@@ -46,7 +46,7 @@ bool syncFolder(const std::filesystem::path &folder)
 } // namespace
 
 ArchiveStatus packFolder(const std::filesystem::path &folder, const std::filesystem::path &archive,
-                         const base::Clock &clock, ArchiverOptions options)
+        const base::Clock &clock, ArchiverOptions options)
 {
     if (archive.empty())
         return archiveError(texts::needsFileName());

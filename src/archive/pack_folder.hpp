@@ -13,6 +13,6 @@ namespace kesta::archive {
 // Packs everything below folder (as options.accept allows) into archive, creating missing
 // folders on the archive's path. Neither the target nor the temporary is packed.
 ArchiveStatus packFolder(const std::filesystem::path &folder, const std::filesystem::path &archive,
-                         const base::Clock &clock, ArchiverOptions options = {});
+        const base::Clock &clock, ArchiverOptions options = {});
 
 } // namespace kesta::archive

@@ -87,10 +87,11 @@ TEST_F(ArchiveVerbs, PackUnpackAndListRoundTrip)
 
     r = kesta({ "list", m_archive.string() });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "EMPTY.KSV\t0\t0\t45000.5\n"
-                     "MITDATA.DB\t170000\t170024\t45000.5\n"
-                     "PICT\\.\t0\t0\t45000.5\n"
-                     "見積\\明細\\表.KSV\t6\t14\t45000.5\n");
+    EXPECT_EQ(r.out,
+            "EMPTY.KSV\t0\t0\t45000.5\n"
+            "MITDATA.DB\t170000\t170024\t45000.5\n"
+            "PICT\\.\t0\t0\t45000.5\n"
+            "見積\\明細\\表.KSV\t6\t14\t45000.5\n");
     EXPECT_EQ(r.err, "");
 
     r = kesta({ "list", (fs::path(KESTA_FIXTURES) / "archive/golden_b_one_file.ksd").string() });
@@ -213,8 +214,9 @@ TEST_F(ArchiveVerbs, ListRefusesADamagedArchive)
     writeFile(m_archive, std::string(300, '\0'));
     r = kesta({ "list", m_archive.string() });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, kExtractFailed + "Bad signature: file \"" + m_archive.string()
-                      + "\" is not a valid archive\n");
+    EXPECT_EQ(r.err,
+            kExtractFailed + "Bad signature: file \"" + m_archive.string()
+                    + "\" is not a valid archive\n");
 }
 
 } // namespace

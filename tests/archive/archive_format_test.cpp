@@ -60,7 +60,8 @@ TEST_F(GoldenArchive, EmptyFolderIsHeaderPlusDotEntry)
     const fs::path folder = m_dir / "work";
     fs::create_directories(folder);
     setMtime(folder, m_noon);
-    EXPECT_EQ(pack(folder), readFile(fs::path(KESTA_FIXTURES) / "archive/golden_a_empty_folder.ksd"));
+    EXPECT_EQ(
+            pack(folder), readFile(fs::path(KESTA_FIXTURES) / "archive/golden_a_empty_folder.ksd"));
 }
 
 TEST_F(GoldenArchive, OneSmallFileIsStoredRaw)

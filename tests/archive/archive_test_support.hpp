@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -86,7 +86,9 @@ inline void setMtime(const fs::path &path, std::time_t t)
 
 inline std::time_t mtimeOf(const fs::path &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::stat(path.c_str(), &st);
     return st.st_mtim.tv_sec;
 }
@@ -144,7 +146,7 @@ public:
 
     // A file member; size -1 means the sum of the blocks' shares as raw data would give.
     ArchiveBuilder &file(std::string name, std::vector<Block> blocks, std::int32_t size,
-                         std::uint32_t attributes = kAttrArchive, long double date = 45000.5L)
+            std::uint32_t attributes = kAttrArchive, long double date = 45000.5L)
     {
         Entry e;
         e.entry.name = std::move(name);

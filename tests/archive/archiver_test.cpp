@@ -118,7 +118,7 @@ TEST_F(ArchiverTest, SplitsMembersIntoBlocksOfBlockSize)
         EXPECT_EQ(entries[0].stored, stored);
         EXPECT_EQ(std::int64_t(bytes.size()), std::int64_t(readFile(m_archive).size()));
         EXPECT_EQ(decodeHeader(reinterpret_cast<const std::uint8_t *>(bytes.data())).endOffset,
-                  bytes.size());
+                bytes.size());
     }
 }
 
@@ -160,8 +160,8 @@ TEST_F(ArchiverTest, CompressedBlocksAreShorterCheckedZlibStreams)
         std::string plain(share, '\0');
         uLongf plainLength = uLongf(share);
         ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(plain.data()), &plainLength,
-                             reinterpret_cast<const Bytef *>(b.data.data()), uLong(b.data.size())),
-                  Z_OK);
+                          reinterpret_cast<const Bytef *>(b.data.data()), uLong(b.data.size())),
+                Z_OK);
         EXPECT_EQ(plainLength, share);
         EXPECT_EQ(plain, content.substr(offset, share));
         offset += share;
@@ -175,9 +175,9 @@ TEST_F(ArchiverTest, WritesFilesBeforeFoldersInByteOrderWithTheirFields)
     writeFile(m_work / "a", "a");
     writeFile(m_work / "B", "B");
     writeFile(m_work / "RO.KSV", "read only");
-    fs::permissions(m_work / "RO.KSV", fs::perms::owner_write | fs::perms::group_write
-                            | fs::perms::others_write,
-                    fs::perm_options::remove);
+    fs::permissions(m_work / "RO.KSV",
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+            fs::perm_options::remove);
     fs::create_directories(m_work / "z");
     fs::create_directories(m_work / "y");
     writeFile(m_work / "y2" / "x", "x");
@@ -188,8 +188,8 @@ TEST_F(ArchiverTest, WritesFilesBeforeFoldersInByteOrderWithTheirFields)
     std::vector<std::string> names;
     for (const FileEntry &e : entries)
         names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string> { "B", "RO.KSV", "a", "b", "y\\.", "y2\\x",
-                                                  "z\\." }));
+    EXPECT_EQ(
+            names, (std::vector<std::string> { "B", "RO.KSV", "a", "b", "y\\.", "y2\\x", "z\\." }));
     std::int32_t expectedOffset = kHeaderSize;
     for (const FileEntry &e : entries) {
         EXPECT_EQ(e.entryOffset, expectedOffset) << e.name; // empty folders included
@@ -243,11 +243,11 @@ TEST_F(ArchiverTest, RefusesBadNamesLinksAndSpecialFilesBeforeAddingAnything)
         { "yen", [](const fs::path &w) { writeFile(w / "a¥b", "x"); }, "Bad file name: a¥b" },
         { "colon", [](const fs::path &w) { writeFile(w / "a:b", "x"); }, "Bad file name: a:b" },
         { "backslash", [](const fs::path &w) { writeFile(w / "sub" / "a\\b", "x"); },
-          "Bad file name: sub/a\\b" },
+                "Bad file name: sub/a\\b" },
         { "symlink", [](const fs::path &w) { fs::create_symlink("/etc/passwd", w / "LINK"); },
-          "Can not open %s/LINK" },
+                "Can not open %s/LINK" },
         { "fifo", [](const fs::path &w) { ::mkfifo((w / "FIFO").c_str(), 0600); },
-          "Can not open %s/FIFO" },
+                "Can not open %s/FIFO" },
     };
     for (const Case &c : cases) {
         fs::remove_all(m_work);
@@ -273,7 +273,7 @@ TEST_F(ArchiverTest, RefusesA2GiBFileBeforeWritingABlock)
     const ArchiveStatus status = pack();
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().message,
-              "File too large for the archive: " + (m_work / "HUGE.DB").string());
+            "File too large for the archive: " + (m_work / "HUGE.DB").string());
     EXPECT_EQ(fs::file_size(m_archive), kHeaderSize);
 }
 
@@ -289,8 +289,8 @@ TEST_F(ArchiverTest, AFullDiskIsAWriteError)
         const rlimit limit { 100000, 100000 };
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const ArchiveStatus status = pack();
-        const bool expected = !status
-                && status.error().message == "Can not write " + m_archive.string();
+        const bool expected =
+                !status && status.error().message == "Can not write " + m_archive.string();
         ::_exit(expected ? 0 : 1);
     }
     int wstatus = 0;
@@ -340,7 +340,7 @@ TEST_F(ArchiverTest, ReportsProgressOncePerBlockAndRefusesCallsWhileBusy)
     EXPECT_EQ(progress.shown, (std::vector<int> { 33, 66, 75, 100 }));
     ASSERT_EQ(progress.reentered.size(), 1u);
     EXPECT_EQ(progress.reentered[0].error().message,
-              "Component Archiver is busy. Abort current operation and try again");
+            "Component Archiver is busy. Abort current operation and try again");
     EXPECT_TRUE(archiver.close());
     EXPECT_EQ(entriesOf(m_archive).size(), 3u);
 }
@@ -370,11 +370,11 @@ TEST_F(ArchiverTest, NeedsAFileName)
 {
     Archiver archiver(m_clock);
     EXPECT_EQ(archiver.create("").error().message, "\"Archiver\" needs property \"FileName\"");
-    EXPECT_EQ(archiver.addFiles(m_work).error().message,
-              "\"Archiver\" needs property \"FileName\"");
+    EXPECT_EQ(
+            archiver.addFiles(m_work).error().message, "\"Archiver\" needs property \"FileName\"");
     fs::create_directories(m_dir / "taken");
     EXPECT_EQ(archiver.create(m_dir / "taken").error().message,
-              "Can not create " + (m_dir / "taken").string());
+            "Can not create " + (m_dir / "taken").string());
 }
 
 } // namespace

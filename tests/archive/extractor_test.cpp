@@ -20,7 +20,7 @@ std::string zlibStream(const std::string &data)
     uLongf length = compressBound(uLong(data.size()));
     std::string out(length, '\0');
     compress2(reinterpret_cast<Bytef *>(out.data()), &length,
-              reinterpret_cast<const Bytef *>(data.data()), uLong(data.size()), 6);
+            reinterpret_cast<const Bytef *>(data.data()), uLong(data.size()), 6);
     out.resize(length);
     return out;
 }
@@ -55,8 +55,8 @@ TEST(ExtractorInflate, EachBlockAndMemberMustYieldExactlyItsLength)
     EXPECT_EQ(zeroStream.size(), 84u);
     {
         MemorySink sink;
-        const std::string bytes
-                = ArchiveBuilder().file("Z", { zlibBlock(zeroStream) }, 65536).bytes();
+        const std::string bytes =
+                ArchiveBuilder().file("Z", { zlibBlock(zeroStream) }, 65536).bytes();
         ASSERT_TRUE(extractAll(bytes, sink));
         EXPECT_EQ(sink.files().at("Z").bytes, zeros);
     }
@@ -75,7 +75,8 @@ TEST(ExtractorInflate, EachBlockAndMemberMustYieldExactlyItsLength)
     };
     for (const Case &c : cases) {
         MemorySink sink;
-        const std::string bytes = ArchiveBuilder().file("Z", { zlibBlock(c.stream) }, c.size).bytes();
+        const std::string bytes =
+                ArchiveBuilder().file("Z", { zlibBlock(c.stream) }, c.size).bytes();
         const ArchiveStatus status = extractAll(bytes, sink);
         ASSERT_FALSE(status) << c.what;
         EXPECT_EQ(status.error().kind, ArchiveErrorKind::Uncompress) << c.what;
@@ -94,13 +95,14 @@ TEST(ExtractorChecks, RefusesBadHeadersAndCorruptBlocks)
     };
     const Case cases[] = {
         { "flipped stored byte", [](std::string &b) { b[kBlock + 8] ^= 0x01; },
-          ArchiveErrorKind::BadCrc, "Bad CRC: data stored in the archive is corrupted" },
+                ArchiveErrorKind::BadCrc, "Bad CRC: data stored in the archive is corrupted" },
         { "no signature", [](std::string &b) { patch32(b, 0, 0); }, ArchiveErrorKind::Archiver,
-          "Bad signature: file \"T.KSD\" is not a valid archive" },
+                "Bad signature: file \"T.KSD\" is not a valid archive" },
         { "shorter than a header", [](std::string &b) { b.resize(272); },
-          ArchiveErrorKind::Archiver, "Bad signature: file \"T.KSD\" is not a valid archive" },
+                ArchiveErrorKind::Archiver,
+                "Bad signature: file \"T.KSD\" is not a valid archive" },
         { "version 2", [](std::string &b) { patch32(b, 4, 2); }, ArchiveErrorKind::Archiver,
-          "Unknown version" },
+                "Unknown version" },
     };
     for (const Case &c : cases) {
         std::string bytes = helloArchive();
@@ -198,37 +200,46 @@ TEST(ExtractorChecks, RefusesLengthsOutOfBoundsWithoutAllocating)
         { "BlockSize 2 MiB", patched(12, 2u << 20) },
         { "CommentLength -1", patched(269, std::uint32_t(-1)) },
         { "comment past EndOffset", patched(269, 100) },
-        { "Size negative", [] {
-              std::string b = helloArchive();
-              patch32(b, kTail + 25, std::uint32_t(-5));
-              patch32(b, kTail + 33, std::uint32_t(-5));
-              return b;
-          } },
-        { "Stored past EndOffset", [] {
-              std::string b = helloArchive();
-              patch32(b, kTail + 29, 1000);
-              patch32(b, kTail + 37, 1000);
-              return b;
-          } },
-        { "truncated file", [] {
-              std::string b = helloArchive();
-              b.pop_back();
-              return b;
-          } },
+        { "Size negative",
+                [] {
+                    std::string b = helloArchive();
+                    patch32(b, kTail + 25, std::uint32_t(-5));
+                    patch32(b, kTail + 33, std::uint32_t(-5));
+                    return b;
+                } },
+        { "Stored past EndOffset",
+                [] {
+                    std::string b = helloArchive();
+                    patch32(b, kTail + 29, 1000);
+                    patch32(b, kTail + 37, 1000);
+                    return b;
+                } },
+        { "truncated file",
+                [] {
+                    std::string b = helloArchive();
+                    b.pop_back();
+                    return b;
+                } },
         { "a block after Size is reached",
-          [] { return ArchiveBuilder().file("A", { rawBlock("hello"), rawBlock("!") }, 5).bytes(); } },
-        { "compressed block above BlockSize + 1%", [] {
-              ArchiveBuilder b;
-              b.header().blockSize = 1024;
-              b.file("A", { zlibBlock(randomBytes(1035)) }, 1024);
-              return b.bytes();
-          } },
-        { "empty folder with data", [] {
-              ArchiveBuilder b;
-              b.emptyFolder("E\\.");
-              b.last().size = 1;
-              return b.bytes();
-          } },
+                [] {
+                    return ArchiveBuilder()
+                            .file("A", { rawBlock("hello"), rawBlock("!") }, 5)
+                            .bytes();
+                } },
+        { "compressed block above BlockSize + 1%",
+                [] {
+                    ArchiveBuilder b;
+                    b.header().blockSize = 1024;
+                    b.file("A", { zlibBlock(randomBytes(1035)) }, 1024);
+                    return b.bytes();
+                } },
+        { "empty folder with data",
+                [] {
+                    ArchiveBuilder b;
+                    b.emptyFolder("E\\.");
+                    b.last().size = 1;
+                    return b.bytes();
+                } },
     };
     for (const Case &c : cases) {
         const std::string bytes = c.make();
@@ -287,7 +298,7 @@ protected:
 TEST_F(ExtractToDisk, BadNameAnywhereStopsBeforeAnythingIsWritten)
 {
     const std::string names[] = { "..\\x", "\\x", "C:\\x", "a/b", "a\\\\b", "x\\.\\y",
-                                  std::string("a\0b", 3), "a\x81" };
+        std::string("a\0b", 3), "a\x81" };
     for (const std::string &bad : names) {
         const std::string bytes = ArchiveBuilder()
                                           .file("GOOD.TXT", { rawBlock("good") }, 4)
@@ -305,10 +316,11 @@ TEST_F(ExtractToDisk, BadNameAnywhereStopsBeforeAnythingIsWritten)
 TEST_F(ExtractToDisk, SplitsNamesAfterConvertingThem)
 {
     // 表 and ソ end in the byte 0x5C, the separator.
-    const ArchiveStatus status = extract(ArchiveBuilder()
-                                                 .file("\x95\x5C\x5C\x83\x5C.TXT", { rawBlock("so") }, 2)
-                                                 .file("\x95\x5C.KSM", { rawBlock("hyo") }, 3)
-                                                 .bytes());
+    const ArchiveStatus status =
+            extract(ArchiveBuilder()
+                            .file("\x95\x5C\x5C\x83\x5C.TXT", { rawBlock("so") }, 2)
+                            .file("\x95\x5C.KSM", { rawBlock("hyo") }, 3)
+                            .bytes());
     ASSERT_TRUE(status) << status.error().message;
     EXPECT_EQ(readFile(m_out / "表" / "ソ.TXT"), "so");
     EXPECT_EQ(readFile(m_out / "表.KSM"), "hyo");
@@ -326,8 +338,8 @@ TEST_F(ExtractToDisk, NeverCreatesTheArchiveOrWritesThroughLinks)
     EXPECT_EQ(reader.open(missing).error().message, "Can not open " + missing.string());
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(reader.open("").error().message, "\"Archiver\" needs property \"FileName\"");
-    EXPECT_EQ(reader.extractFiles(m_out).error().message,
-              "\"Archiver\" needs property \"FileName\"");
+    EXPECT_EQ(
+            reader.extractFiles(m_out).error().message, "\"Archiver\" needs property \"FileName\"");
 
     // A member named twice (only a crafted archive does that) finds its file existing.
     ArchiveStatus status = extract(ArchiveBuilder()
@@ -351,7 +363,7 @@ TEST_F(ExtractToDisk, NeverCreatesTheArchiveOrWritesThroughLinks)
     Extractor other;
     ASSERT_TRUE(other.open(m_archive));
     EXPECT_EQ(other.extractFiles("").error().message,
-              "I need a path for the extraction (property ExtractPath)");
+            "I need a path for the extraction (property ExtractPath)");
 }
 
 TEST_F(ExtractToDisk, RoundTripKeepsBytesTimesReadOnlyAndEmptyFolders)
@@ -371,9 +383,9 @@ TEST_F(ExtractToDisk, RoundTripKeepsBytesTimesReadOnlyAndEmptyFolders)
     setMtime(work / "RO.KSV", roTime);
     for (const char *f : { "PICT/A.JPG", "EMPTY.KSV", "見積/明細.KSV" })
         setMtime(work / f, noon);
-    fs::permissions(work / "RO.KSV", fs::perms::owner_write | fs::perms::group_write
-                            | fs::perms::others_write,
-                    fs::perm_options::remove);
+    fs::permissions(work / "RO.KSV",
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+            fs::perm_options::remove);
 
     const base::FixedClock clock = goldenClock();
     Archiver archiver(clock);
@@ -397,9 +409,9 @@ TEST_F(ExtractToDisk, RoundTripKeepsBytesTimesReadOnlyAndEmptyFolders)
     EXPECT_EQ(mtimeOf(m_out / "見積" / "明細.KSV"), noon);
     const auto perms = fs::status(m_out / "RO.KSV").permissions();
     EXPECT_EQ(perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write),
-              fs::perms::none);
+            fs::perms::none);
     EXPECT_NE(fs::status(m_out / "EMPTY.KSV").permissions() & fs::perms::owner_write,
-              fs::perms::none);
+            fs::perms::none);
 }
 
 TEST(ExtractorDates, OutOfRangeDatesLeaveTheFileTimeAlone)
@@ -410,7 +422,11 @@ TEST(ExtractorDates, OutOfRangeDatesLeaveTheFileTimeAlone)
         bool kept;
     };
     const Case cases[] = {
-        { 0, false }, { -1, false }, { 2958466, false }, { 45000.5L, true }, { 2958465, true },
+        { 0, false },
+        { -1, false },
+        { 2958466, false },
+        { 45000.5L, true },
+        { 2958465, true },
     };
     for (const Case &c : cases) {
         MemorySink sink;
@@ -463,7 +479,7 @@ TEST(ExtractorBusy, RefusesCallsFromItsOwnProgress)
     ASSERT_TRUE(reader.extractFiles(sink));
     EXPECT_EQ(progress.shown, (std::vector<int> { 50, 100 }));
     EXPECT_EQ(progress.reentered.error().message,
-              "Component Extractor is busy. Abort current operation and try again");
+            "Component Extractor is busy. Abort current operation and try again");
     EXPECT_EQ(sink.files().size(), 2u);
 }
 

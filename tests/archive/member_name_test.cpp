@@ -89,8 +89,7 @@ TEST(MemberName, EncodesComponentsThatConvertBackExactly)
         ASSERT_FALSE(encoded) << c[0];
         EXPECT_EQ(encoded.error().message.rfind("Bad file name: ", 0), 0u);
     }
-    EXPECT_EQ(encodeMemberName({ "sub", "a¥b" }, false).error().message,
-              "Bad file name: sub/a¥b");
+    EXPECT_EQ(encodeMemberName({ "sub", "a¥b" }, false).error().message, "Bad file name: sub/a¥b");
 }
 
 } // namespace
