@@ -43,7 +43,7 @@ int addReference(RefList &refs, const RefItem &ref)
     return static_cast<int>(refs.size()) - 1;
 }
 
-std::string dumpCode(const ExprArray &code)
+std::string dumpCode(const ExprArray &code, std::string_view strings)
 {
     std::string out;
     for (const ExprItem &t : code) {
@@ -57,7 +57,7 @@ std::string dumpCode(const ExprArray &code)
             break;
         case TokenKind::String:
             out += "s\"";
-            out.append(t.text());
+            out.append(t.text(strings));
             out += '"';
             break;
         case TokenKind::Logical:

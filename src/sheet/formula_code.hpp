@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -82,11 +83,19 @@ enum ErrorFlag : std::uint8_t {
 // Value -1 on a number token marks a literal constant of the formula text.
 inline constexpr std::int32_t kLiteral = -1;
 
-// One token. The operand holds the number ("n", "d"), the text ("s", at most 255 bytes) or
-// the logical ("l"); the other kinds carry only `value`.
+// Where the text of a string token lies in its formula's string pool.
+struct TextSpan
+{
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// One token. The operand holds the number ("n", "d"), the text ("s", at most 255 bytes, kept
+// in the formula's string pool so that tokens stay plain values) or the logical ("l"); the
+// other kinds carry only `value`.
 struct ExprItem
 {
-    using Operand = std::variant<std::monostate, long double, std::string, bool>;
+    using Operand = std::variant<std::monostate, long double, bool, TextSpan>;
 
     TokenKind kind = TokenKind::Number;
     std::uint8_t errorFlags = 0;
@@ -98,10 +107,13 @@ struct ExprItem
         const long double *n = std::get_if<long double>(&operand);
         return n ? *n : 0.0L;
     }
-    std::string_view text() const
+    // The text of a string token, given the pool of its formula.
+    std::string_view text(std::string_view strings) const
     {
-        const std::string *s = std::get_if<std::string>(&operand);
-        return s ? std::string_view(*s) : std::string_view();
+        const TextSpan *t = std::get_if<TextSpan>(&operand);
+        if (!t || t->offset > strings.size())
+            return {};
+        return strings.substr(t->offset, t->size);
     }
     bool logical() const
     {
@@ -110,16 +122,19 @@ struct ExprItem
     }
 };
 
+static_assert(std::is_trivially_copyable_v<ExprItem>, "tokens are plain values");
+
 using ExprArray = std::vector<ExprItem>;
 using RefList = std::vector<RefItem>;
 
 // The compiled formula a cell owns: each distinct reference once, the postfix code whose
-// "c"/"r" tokens index `refs`, and the formula text (canonical unless the cell was given an
-// input text such as "." for the column formula).
+// "c"/"r" tokens index `refs`, the texts of its string tokens, and the formula text (canonical
+// unless the cell was given an input text such as "." for the column formula).
 struct Formula
 {
     RefList refs;
     ExprArray code;
+    std::string strings;
     std::string text;
 };
 
@@ -127,8 +142,13 @@ struct Formula
 int addReference(RefList &refs, const RefItem &ref);
 
 // Space-separated dump of code: n<general number text> s"…" c<ref> r<ref> f<NAME> #<count>
-// w<NAME> o<comparison> p, operators and ")" as themselves.
-std::string dumpCode(const ExprArray &code);
+// w<NAME> o<comparison> p, operators and ")" as themselves. String tokens are read from
+// `strings`, the pool of the code's formula.
+std::string dumpCode(const ExprArray &code, std::string_view strings = {});
+inline std::string dumpCode(const Formula &formula)
+{
+    return dumpCode(formula.code, formula.strings);
+}
 
 // Entries the code leaves on an evaluation stack that counts operands: operands push one,
 // operators and comparisons take two and give one, "#n" takes n and gives one, "f" and ")"

@@ -6,6 +6,7 @@
 
 #include "sheet/function_table.hpp"
 #include "sheet/sheet.hpp"
+#include "sheet/typed_input.hpp"
 
 #include "base/cp932.hpp"
 #include "base/number_text.hpp"
@@ -227,15 +228,6 @@ std::string rewriteReferences(const Sheet &sheet, int oldRow, int oldCol, int ne
 // ---------------------------------------------------------------------------------------------
 // Scanner
 
-char FormulaParser::at(std::size_t i) const
-{
-    if (i == 0)
-        return '(';
-    if (i <= m_src.size())
-        return m_src[i - 1];
-    return ')';
-}
-
 bool FormulaParser::fail(std::size_t i)
 {
     m_result.status = static_cast<int>(std::min<std::size_t>(i + 1, 0x7fffffff));
@@ -246,10 +238,9 @@ bool FormulaParser::emit(TokenKind kind, std::int32_t value)
 {
     if (!mayFollow(m_prev, kind))
         return false;
-    ExprItem item;
+    ExprItem &item = m_result.tokens.emplace_back();
     item.kind = kind;
     item.value = value;
-    m_result.tokens.push_back(std::move(item));
     m_prev = kind;
     return true;
 }
@@ -279,6 +270,7 @@ const ParsedFormula &FormulaParser::parse(int row, int col, std::string_view sou
     m_result.text.assign(1, '=');
     m_result.refs.clear();
     m_result.tokens.clear();
+    m_result.strings.clear();
     m_row = row;
     m_col = col;
     m_src = source;
@@ -340,7 +332,9 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
             const std::size_t s = i - 1;
             const std::size_t e = numberRunEnd(m_src, s);
             const std::string_view run = m_src.substr(s, e - s);
-            const std::optional<long double> value = base::parseNumber(run);
+            std::optional<long double> value = readPlainDecimal(run);
+            if (!value)
+                value = base::parseNumber(run);
             if (!value || !emit(TokenKind::Number, kLiteral))
                 return fail(i);
             m_result.tokens.back().operand = *value;
@@ -368,7 +362,11 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
             if (e >= m_src.size() || e - s - 1 > kMaxStringLiteral
                 || !emit(TokenKind::String))
                 return fail(i);
-            m_result.tokens.back().operand = std::string(m_src.substr(s + 1, e - s - 1));
+            TextSpan span;
+            span.offset = static_cast<std::uint32_t>(m_result.strings.size());
+            span.size = static_cast<std::uint32_t>(e - s - 1);
+            m_result.strings.append(m_src.substr(s + 1, e - s - 1));
+            m_result.tokens.back().operand = span;
             m_result.text.append(m_src.substr(s, e - s + 1));
             i = e + 2;
         } else if (src && c == kListSeparator) {
@@ -422,13 +420,18 @@ bool FormulaParser::parseName(std::size_t &i)
     const std::size_t s = i - 1;
     const std::size_t e = nameRunEnd(m_src, s);
     const std::string_view run = m_src.substr(s, e - s);
-    if (run.find('!') != std::string_view::npos
-        && !(m_sheet.sheetReference() == 2 || m_sheet.gridDrawMode() == 1))
-        return fail(i);
+    // Function names are letters only; references carry digits, ":" or "!".
+    bool bang = false;
+    bool plainWord = true;
     m_upper.assign(run);
-    for (char &u : m_upper)
+    for (char &u : m_upper) {
+        bang |= u == '!';
+        plainWord &= !(isDigitChar(u) || u == ':' || u == '!');
         u = upperChar(u);
-    const int fn = findFunction(m_upper);
+    }
+    if (bang && !(m_sheet.sheetReference() == 2 || m_sheet.gridDrawMode() == 1))
+        return fail(i);
+    const int fn = plainWord ? findFunction(m_upper) : -1;
     if (fn < 0)
         return parseReference(i, run, e);
 
@@ -605,7 +608,7 @@ int precedence(TokenKind k)
 
 void output(const ExprArray &infix, int code, ExprArray &out)
 {
-    ExprItem item;
+    ExprItem &item = out.emplace_back();
     switch (code) {
     case kChsHead:
         item.kind = TokenKind::Function;
@@ -621,13 +624,18 @@ void output(const ExprArray &infix, int code, ExprArray &out)
     case kAddedClose:
         item.kind = TokenKind::Close;
         break;
-    default:
-        item = infix[static_cast<std::size_t>(code & ~kNegated)];
+    default: {
+        const ExprItem &from = infix[static_cast<std::size_t>(code & ~kNegated)];
+        item.kind = from.kind;
+        item.errorFlags = from.errorFlags;
+        item.value = from.value;
         if (code & kNegated)
-            item.operand = -item.number();
+            item.operand = -from.number();
+        else
+            item.operand = from.operand;
         break;
     }
-    out.push_back(std::move(item));
+    }
 }
 
 } // namespace

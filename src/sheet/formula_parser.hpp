@@ -26,7 +26,8 @@ struct ParsedFormula
     int lastError = 0;
     std::string text;  // "=" + canonical text
     RefList refs;
-    ExprArray tokens;  // infix, with the enclosing brackets
+    ExprArray tokens;    // infix, with the enclosing brackets
+    std::string strings; // texts of the string tokens
 
     bool ok() const { return status == 0; }
 };
@@ -62,7 +63,11 @@ private:
     bool parseReference(std::size_t &i, std::string_view run, std::size_t runEnd);
     bool emit(TokenKind kind, std::int32_t value = 0);
     bool fail(std::size_t i);
-    char at(std::size_t i) const;
+    // The bracketed text "(" + source + ")" at position i.
+    char at(std::size_t i) const
+    {
+        return i == 0 ? '(' : (i <= m_src.size() ? m_src[i - 1] : ')');
+    }
     bool inSource(std::size_t i) const { return i >= 1 && i <= m_src.size(); }
     bool onlyClosingAfter(std::size_t srcPos) const;
     bool onlyWhiteAfter(std::size_t srcPos) const;

@@ -9,7 +9,7 @@ int findFunction(std::string_view upperName)
         return -1;
     for (int i = 0; i < kFunctionCount; ++i) {
         const FunctionInfo &f = functionTable[static_cast<std::size_t>(i)];
-        if (f.name == upperName)
+        if (f.name[0] == upperName[0] && f.name == upperName)
             return f.scope == FunctionScope::Hidden ? -1 : i;
     }
     return -1;

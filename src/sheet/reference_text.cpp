@@ -33,6 +33,17 @@ void appendIndexLetters(int index, std::string &out)
         appendColumnLetters(index + 1, out);
 }
 
+// A reference left the bounds: the input is kept as text.
+ShiftResult outOfBounds(std::string_view text)
+{
+    ShiftResult r;
+    r.status = -1;
+    r.text.reserve(text.size() + 1);
+    r.text.push_back('\'');
+    r.text.append(text.data(), text.size());
+    return r;
+}
+
 bool hasDigit(std::string_view run)
 {
     return std::any_of(run.begin(), run.end(), isDigitChar);
@@ -151,19 +162,13 @@ ShiftResult shiftFormulaText(std::string_view text, ShiftBounds bounds, bool /*r
         for (int e = 0; e < endCount; ++e) {
             const long long column = ends[e]->letters + colOffset;
             if (column < bounds.left || column > bounds.right) {
-                result.status = -1;
-                result.text = "'";
-                result.text.append(text);
-                return result;
+                return outOfBounds(text);
             }
             long long row = ends[e]->number;
             if (row != 0) {
                 row += rowOffset;
                 if (row < bounds.top || row > bounds.bottom) {
-                    result.status = -1;
-                    result.text = "'";
-                    result.text.append(text);
-                    return result;
+                    return outOfBounds(text);
                 }
             }
             if (column != ends[e]->letters || row != ends[e]->number)

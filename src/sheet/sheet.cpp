@@ -325,12 +325,14 @@ void Sheet::refreshDisplayText(int row, int col)
     }
 }
 
-void Sheet::updateContentStatus(int row)
+void Sheet::updateContentStatus(int row, int col)
 {
     Row *r = rowForUpdate(row);
     if (!r || r->rowKind >= 3)
         return;
-    const int status = contentStatus(row);
+    // A cell with input text decides at once; otherwise the row is scanned.
+    const Cell *stored = col > 0 ? cellForUpdate(row, col) : nullptr;
+    const int status = stored && !stored->inputText().empty() ? 2 : contentStatus(row);
     if (status == r->rowKind)
         return;
     const int old = r->rowKind;

@@ -225,8 +225,9 @@ public:
     Row &ensureRow(int row);
     ColumnRecord &ensureColumn(int col);
     void refreshDisplayText(int row, int col);
-    // Recomputes the content status of a row (kinds below 3) and reports a change.
-    void updateContentStatus(int row);
+    // Recomputes the content status of a row (kinds below 3) after a store into column col
+    // (0: any change) and reports a change.
+    void updateContentStatus(int row, int col = 0);
     MergeList &merges() { return m_merges; }
     const MergeList &merges() const { return m_merges; }
 
@@ -258,6 +259,8 @@ private:
 
     StoreResult storeTyped(int row, int col, const TypedStore &store, bool recalc);
     StoreResult refuse(int error);
+    StoreResult storeNumber(int row, int col, long double value, std::string_view text,
+                            bool generalText, bool recalc);
     bool classifyAndStore(int row, int col, std::string_view text,
                           std::optional<std::string_view> inputText, bool recalc);
     void afterStore(int row, int col, bool changed, bool recalc);

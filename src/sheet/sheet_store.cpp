@@ -3,6 +3,7 @@
 // first change, so a refused store leaves the sheet as it was.
 #include "sheet/sheet.hpp"
 
+#include "sheet/number_format.hpp"
 #include "sheet/rounding.hpp"
 #include "sheet/typed_input.hpp"
 
@@ -17,6 +18,7 @@ struct Sheet::TypedStore
     long double value = 0;
     std::int32_t itemId = -1;
     bool rounded = false; // the value is rounded by the cell's rounding code
+    bool generalText = false; // text is the general number text of value
 };
 
 StoreResult Sheet::refuse(int error)
@@ -40,8 +42,9 @@ StoreResult Sheet::storeTyped(int row, int col, const TypedStore &store, bool re
     if (!hadFormula && cell.kind == store.kind && cell.text == store.text
         && cell.itemId == store.itemId)
         return StoreResult::Unchanged;
-    const long double value = store.rounded ? roundValue(store.value, cell.roundCode)
-                                            : store.value;
+    const long double value = store.rounded && cell.roundCode != 0
+            ? roundValue(store.value, cell.roundCode)
+            : store.value;
     const bool changed = hadFormula || cell.kind != store.kind || cell.text != store.text
             || cell.value != value;
     cell.kind = store.kind;
@@ -50,7 +53,16 @@ StoreResult Sheet::storeTyped(int row, int col, const TypedStore &store, bool re
     cell.itemId = store.itemId;
     if (changed)
         markChanged(cell, ChangedValue);
-    refreshDisplayText(row, col);
+    if (store.generalText && value == store.value
+        && isGeneralFormat(m_formats->cellFormat(cell.attrIndex).format)) {
+        // A general number shows its text: no formatting needed (typed numbers mostly).
+        if (!cell.displayText.empty()) {
+            cell.displayText.clear();
+            invalidate(row, col);
+        }
+    } else {
+        refreshDisplayText(row, col);
+    }
     afterStore(row, col, true, recalc);
     return StoreResult::Changed;
 }
@@ -61,7 +73,7 @@ void Sheet::afterStore(int row, int col, bool changed, bool recalc)
         return;
     if (recalc)
         m_engine->recalcDependents(*this, row, col, true);
-    updateContentStatus(row);
+    updateContentStatus(row, col);
     if (onCellChanged)
         onCellChanged(*this, row, col);
 }
@@ -74,11 +86,19 @@ StoreResult Sheet::setNumber(int row, int col, long double value,
     std::string canonical;
     if (!inputText)
         appendGeneralNumberText(value, canonical);
+    return storeNumber(row, col, value, inputText ? *inputText : std::string_view(canonical),
+                       !inputText, recalc);
+}
+
+StoreResult Sheet::storeNumber(int row, int col, long double value, std::string_view text,
+                               bool generalText, bool recalc)
+{
     TypedStore store;
     store.kind = CellKind::Number;
-    store.text = inputText ? *inputText : std::string_view(canonical);
+    store.text = text;
     store.value = value;
     store.rounded = true;
+    store.generalText = generalText;
     return storeTyped(row, col, store, recalc);
 }
 
@@ -162,6 +182,7 @@ StoreResult Sheet::setFormula(int row, int col, std::string_view formulaText,
     const bool textChanged = !wasFormula || formula.text != storedText;
     m_parser.compile(formula.code);
     formula.refs = parsed.refs;
+    formula.strings = parsed.strings;
     formula.text.assign(storedText);
     if (textChanged)
         markChanged(cell, ChangedValue);
@@ -331,7 +352,10 @@ bool Sheet::classifyAndStore(int row, int col, std::string_view text,
     }
     if (text[0] == '\'')
         return setText(row, col, text, -1, inputText, recalc) != StoreResult::Refused;
-    std::optional<long double> number = readTypedNumber(text);
+    std::string general;
+    std::optional<long double> number = readTypedNumber(text, &general);
+    if (number && !general.empty() && !inputText)
+        return storeNumber(row, col, *number, general, true, recalc) != StoreResult::Refused;
     if (!number)
         number = readExponentNumber(text);
     if (number)

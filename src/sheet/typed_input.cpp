@@ -7,6 +7,7 @@
 #include "base/number_text.hpp"
 
 #include <array>
+#include <cstdint>
 
 namespace kesta::sheet {
 
@@ -99,10 +100,75 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeapYear(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
 }
 
+// Whether plain digits ("-" optional, digits, "." and digits) are written exactly as the
+// general number text writes their value: no leading or trailing zeros, at most 15
+// significant digits, fixed notation (1E-18 <= |x| < 1E15), not zero unless "0".
+bool isGeneralForm(std::string_view p)
+{
+    if (p == "0")
+        return true;
+    std::size_t i = p.size() > 0 && p[0] == '-' ? 1 : 0;
+    const std::size_t dot = p.find('.');
+    const std::string_view intPart = p.substr(i, dot == std::string_view::npos ? p.npos : dot - i);
+    const std::string_view fracPart
+            = dot == std::string_view::npos ? std::string_view() : p.substr(dot + 1);
+    if (intPart.empty() || (intPart.size() > 1 && intPart[0] == '0'))
+        return false;
+    if (dot != std::string_view::npos && (fracPart.empty() || fracPart.back() == '0'))
+        return false;
+    if (intPart != "0") {
+        return intPart.size() <= 15 && intPart.size() + fracPart.size() <= 15;
+    }
+    // 0.000ddd: leading zeros of the fraction do not count, but at most 17 of them.
+    const std::size_t zeros = fracPart.find_first_not_of('0');
+    return zeros != std::string_view::npos && zeros <= 17 && fracPart.size() - zeros <= 15;
+}
+
 } // namespace
 
-std::optional<long double> readTypedNumber(std::string_view text)
+std::optional<long double> readPlainDecimal(std::string_view digits)
 {
+    // 10^0 ... 10^18, exact in the 64-bit significand.
+    static constexpr std::array<long double, 19> kPow10 = [] {
+        std::array<long double, 19> p{};
+        long double v = 1;
+        for (long double &e : p) {
+            e = v;
+            v *= 10;
+        }
+        return p;
+    }();
+    std::size_t i = 0;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (negative)
+        i = 1;
+    std::uint64_t mantissa = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; i < digits.size(); ++i) {
+        const char c = digits[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || ++count > 18)
+            return std::nullopt;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (count == 0)
+        return std::nullopt;
+    long double value = static_cast<long double>(mantissa);
+    if (decimals > 0)
+        value /= kPow10[static_cast<std::size_t>(decimals)];
+    return negative ? -value : value;
+}
+
+std::optional<long double> readTypedNumber(std::string_view text, std::string *generalText)
+{
+    if (generalText)
+        generalText->clear();
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && text[begin] == ' ')
@@ -133,7 +199,10 @@ std::optional<long double> readTypedNumber(std::string_view text)
     std::size_t pos = 0;
     bool started = false;
     while (pos < text.size()) {
-        const std::size_t len = base::charLength(text, pos);
+        const std::size_t len
+                = base::isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < text.size()
+                ? 2
+                : 1;
         const char c = numberChar(text, pos, len);
         if (!started && len == 1 && (text[pos] == ' ' || text[pos] == '$' || text[pos] == '\\')) {
             pos += len;
@@ -162,11 +231,16 @@ std::optional<long double> readTypedNumber(std::string_view text)
     }
     if (m > 0 && plain[m - 1] == '.')
         --m;
-    std::optional<long double> value = base::parseNumber(std::string_view(plain.data(), m));
+    const std::string_view digits(plain.data(), m);
+    std::optional<long double> value = readPlainDecimal(digits);
+    if (!value)
+        value = base::parseNumber(digits);
     if (!value)
         return std::nullopt;
     if (percent)
         *value /= 100;
+    else if (generalText && isGeneralForm(digits))
+        generalText->assign(digits);
     return value;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kesta::sheet {
@@ -10,12 +11,21 @@ namespace kesta::sheet {
 // The number syntax of typed input: spaces around are ignored, a final "%" divides by 100,
 // spaces, "$" and "\" before the first number character are skipped, and the number
 // characters are 0-9 "," "-" "." and their full-width forms. "-" only first; "," groups of
-// three digits; one ".". Anything else is not a number.
-std::optional<long double> readTypedNumber(std::string_view text);
+// three digits; one ".". Anything else is not a number. When the typed digits already are the
+// general number text of the value ("1234", "-0.5", not "1,234.50" or "12%"), they are written
+// to *generalText, which saves the caller writing that text again; otherwise it is emptied.
+std::optional<long double> readTypedNumber(std::string_view text,
+                                           std::string *generalText = nullptr);
 
 // A text in the exponent form the general number text writes ("1E15", "-1.5E-20"): read back
 // as a number so that big and tiny numbers survive being saved and re-entered as text.
 std::optional<long double> readExponentNumber(std::string_view text);
+
+// Plain decimal digits ("-" optional, digits, optional "." and digits, at most 18 digits) read
+// exactly: the digits as an integer divided by a power of ten, both exact in a long double, so
+// the one rounding of the division gives the value the number codec gives. Typed numbers and
+// number literals take this path; anything longer goes through the codec.
+std::optional<long double> readPlainDecimal(std::string_view digits);
 
 // "TRUE" or "FALSE" in any letter case.
 std::optional<bool> readTypedLogical(std::string_view text);

@@ -246,7 +246,7 @@ TEST_F(TitleSheetTest, CompilesToPostfix)
         ASSERT_TRUE(parsed.ok());
         ExprArray code;
         parser.compile(code);
-        EXPECT_EQ(dumpCode(code), c.code);
+        EXPECT_EQ(dumpCode(code, parsed.strings), c.code);
         EXPECT_EQ(codeStackDepth(code), 1);
         EXPECT_EQ(parsed.refs, c.refs);
     }
