@@ -133,9 +133,7 @@ ArchiveStatus Archiver::create(const std::filesystem::path &fileName)
     if (fileName.has_parent_path())
         std::filesystem::create_directories(fileName.parent_path(), ec);
     m_fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -222,9 +220,7 @@ ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
     bool yielded = false;
     for (const std::string &n : names) {
         const fs::path source = folder / n;
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::lstat(source.c_str(), &st) != 0)
             return archiveError(texts::canNotOpen(source.string()));
         if (S_ISDIR(st.st_mode)) {
@@ -257,9 +253,7 @@ ArchiveStatus Archiver::collect(const std::filesystem::path &folder,
         auto name = encodeMemberName(components, true);
         if (!name)
             return name.error();
-        struct stat st
-        {
-        };
+        struct stat st = {};
         const std::time_t mtime = ::stat(folder.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
         members.push_back({ folder, std::move(name.value()), true, 0, mtime, st.st_mode });
     }
@@ -276,15 +270,11 @@ ArchiveStatus Archiver::addFiles(const std::filesystem::path &folder)
 
     std::vector<FileId> skip { m_id };
     for (const auto &p : m_options.skip) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::stat(p.c_str(), &st) == 0)
             skip.push_back({ st.st_dev, st.st_ino });
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return archiveError(texts::canNotOpen(folder.string()));
 
@@ -352,9 +342,7 @@ ArchiveStatus Archiver::addFile(const Member &m, std::int64_t &done, std::int64_
     }
 
     const int fd = ::open(m.source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
             ::close(fd);

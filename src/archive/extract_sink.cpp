@@ -108,9 +108,7 @@ ArchiveStatus DiskSink::endFile(std::optional<std::time_t> time, bool readOnly)
         ok = ::futimens(m_fileFd, times) == 0;
     }
     if (ok && readOnly) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         ok = ::fstat(m_fileFd, &st) == 0
                 && ::fchmod(m_fileFd, st.st_mode & 07777 & ~mode_t(0222)) == 0;
     }

@@ -146,9 +146,7 @@ ArchiveStatus Extractor::open(const std::filesystem::path &fileName, std::int64_
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return archiveError(texts::canNotOpen(m_name));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return archiveError(texts::canNotOpen(m_name));
@@ -363,7 +361,7 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
     // A fault found here comes after any the worker found in earlier blocks.
     const auto fail = [&](ArchiveError error) -> ArchiveStatus {
         worker.drain();
-        if (!workerError)
+        if (!workerError.ok())
             return workerError;
         return error;
     };
@@ -395,8 +393,8 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
             plain = m_plain[k].data();
         }
         pairTicket[k] = worker.post([&, stored, plain, block, at] {
-            if (!workerError)
-                return;
+            if (!workerError.ok())
+                return; // an earlier block failed: nothing more is written
             if (blockCheck(stored, block.storedBytes) != block.check)
                 workerError = ArchiveError { ArchiveErrorKind::BadCrc, texts::badCrc(), at };
             else
@@ -411,7 +409,7 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
             m_options.progress->showProgress(percentDone(done, total));
     }
     worker.drain();
-    if (!workerError)
+    if (!workerError.ok())
         return workerError;
     if (due > 0)
         return ArchiveError { ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at };

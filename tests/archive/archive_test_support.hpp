@@ -86,9 +86,7 @@ inline void setMtime(const fs::path &path, std::time_t t)
 
 inline std::time_t mtimeOf(const fs::path &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     ::stat(path.c_str(), &st);
     return st.st_mtim.tv_sec;
 }
