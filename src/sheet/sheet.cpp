@@ -137,9 +137,19 @@ bool Sheet::isStorable(int row, int col) const
     return row >= 1 && row < m_rowCount && col >= 1 && col < m_colCount;
 }
 
+const Cell *Sheet::findCell(int row, int col) const
+{
+    if (row < 1 || col < 1 || static_cast<std::size_t>(row) > m_rows.size())
+        return nullptr;
+    const Row *r = m_rows[static_cast<std::size_t>(row) - 1].get();
+    if (!r || static_cast<std::size_t>(col) > r->cells.size())
+        return nullptr;
+    return r->cells[static_cast<std::size_t>(col) - 1].get();
+}
+
 const Cell &Sheet::cellAt(int row, int col) const
 {
-    if (const Cell *cell = const_cast<Sheet *>(this)->cellForUpdate(row, col))
+    if (const Cell *cell = findCell(row, col))
         return *cell;
     Cell &empty = m_emptyCell;
     empty.kind = CellKind::Empty;
@@ -257,12 +267,8 @@ std::string Sheet::cellShownText(int row, int col) const
 
 Cell *Sheet::cellForUpdate(int row, int col)
 {
-    if (row < 1 || col < 1 || static_cast<std::size_t>(row) > m_rows.size())
-        return nullptr;
-    Row *r = m_rows[static_cast<std::size_t>(row) - 1].get();
-    if (!r || static_cast<std::size_t>(col) > r->cells.size())
-        return nullptr;
-    return r->cells[static_cast<std::size_t>(col) - 1].get();
+    // The store owns its cells; only the lookup is shared with the const path.
+    return const_cast<Cell *>(findCell(row, col));
 }
 
 Row *Sheet::rowForUpdate(int row)

@@ -257,6 +257,7 @@ public:
 private:
     struct TypedStore;
 
+    const Cell *findCell(int row, int col) const;
     StoreResult storeTyped(int row, int col, const TypedStore &store, bool recalc);
     StoreResult refuse(int error);
     StoreResult storeNumber(int row, int col, long double value, std::string_view text,

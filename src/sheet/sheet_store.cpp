@@ -251,14 +251,11 @@ StoreResult Sheet::setChildTotal(int row, int col, long double value, bool recal
     Cell &cell = ensureCell(row, col);
     if (cell.kind == CellKind::Empty && !cell.formula)
         cell.kind = CellKind::AttributesOnly;
-    if (cell.childTotal == value) {
-        compact(row, col);
+    if (cell.childTotal == value)
         return StoreResult::Unchanged;
-    }
     cell.childTotal = value;
     m_engine->recalcByKind(*this, row, col, RefKind::ChildTotal, recalc);
     updateContentStatus(row);
-    compact(row, col);
     return StoreResult::Changed;
 }
 

@@ -406,6 +406,39 @@ TEST_F(StoreTest, ShownTextFollowsTheDisplaySettings)
     EXPECT_EQ(sheet.cellShownText(kRow, kCol), "h");
 }
 
+TEST_F(StoreTest, RateListTextsAndChildTotals)
+{
+    class Codes : public ColumnDefinitions
+    {
+    public:
+        int attributeCode(int col) const override { return col == kCol ? 3 : 1; }
+    } codes;
+    class Rates : public RateList
+    {
+    public:
+        std::int32_t findItem(int col, std::string_view text) const override
+        {
+            return col == kCol && text == "VAT" ? 5 : -1;
+        }
+    } rates;
+    sheet.setColumnDefinitions(&codes);
+    sheet.setRateList(&rates);
+    ASSERT_TRUE(sheet.setCellText(kRow, kCol, "VAT"));
+    EXPECT_EQ(sheet.cellAt(kRow, kCol).itemId, 5);
+    ASSERT_TRUE(sheet.setCellText(kRow, kCol, "12"));
+    EXPECT_EQ(sheet.cellKind(kRow, kCol), CellKind::Number);
+    EXPECT_EQ(sheet.cellAt(kRow, kCol).itemId, -1);
+    ASSERT_TRUE(sheet.setCellText(kRow, kCol + 1, "VAT"));
+    EXPECT_EQ(sheet.cellAt(kRow, kCol + 1).itemId, -1);
+
+    // A child total makes an empty position an attributes-only cell and recalculates.
+    ASSERT_EQ(sheet.setChildTotal(kRow + 1, kCol, 250), StoreResult::Changed);
+    EXPECT_EQ(sheet.cellKind(kRow + 1, kCol), CellKind::AttributesOnly);
+    EXPECT_EQ(sheet.cellAt(kRow + 1, kCol).childTotal, 250);
+    EXPECT_EQ(engine->count("recalcByKind"), 1);
+    EXPECT_EQ(sheet.setChildTotal(kRow + 1, kCol, 250), StoreResult::Unchanged);
+}
+
 TEST_F(StoreTest, ClearAllResetsEverything)
 {
     sheet.setCellText(kRow, kCol, "1");
