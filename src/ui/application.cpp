@@ -104,7 +104,6 @@ int runApplication(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kesta Dsk"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kesta Dsk"));
     QApplication::setApplicationVersion(QStringLiteral(KESTA_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kestadsk"));
 

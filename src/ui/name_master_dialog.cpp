@@ -151,7 +151,7 @@ NameMasterDialog::NameMasterDialog(shell::SystemCtrl &systemCtrl, base::MessageS
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
-    resize(420, 520);
+    resize(600, 560);
     m_sheets.front()->setFocus();
 }
 
@@ -161,6 +161,7 @@ QTableWidget *NameMasterDialog::createSheet(int tab, const std::vector<std::stri
     auto *sheet = new QTableWidget(rows, 2, this);
     sheet->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("名　称 ")});
     sheet->verticalHeader()->hide();
+    sheet->verticalHeader()->setDefaultSectionSize(22);
     sheet->horizontalHeader()->setStretchLastSection(true);
     sheet->setColumnWidth(kNumberColumn, 48);
     sheet->setSelectionMode(QAbstractItemView::SingleSelection);
