@@ -90,17 +90,25 @@ int runUnpack(const std::vector<std::string> &args, std::ostream &, std::ostream
     archive::Extractor extractor;
     if (archive::ArchiveStatus s = extractor.open(args[0]); !s)
         return fail(err, kExtractFailed, s.error());
+    // Everything below DIR is this run's: it was missing or empty.
     const fs::path created = firstMissing(dir);
+    const auto undo = [&] {
+        if (!created.empty()) {
+            fs::remove_all(created, ec);
+        } else {
+            for (const auto &entry : fs::directory_iterator(dir, ec))
+                fs::remove_all(entry.path(), ec);
+        }
+    };
+    if (!fs::create_directories(dir, ec) && ec) {
+        undo();
+        return fail(
+                err, kExtractFailed, archive::archiveError(archive::texts::canNotCreate(args[1])));
+    }
     const archive::ArchiveStatus status = extractor.extractFiles(dir);
     if (status)
         return 0;
-    // Everything below DIR is this run's: it was missing or empty.
-    if (!created.empty()) {
-        fs::remove_all(created, ec);
-    } else {
-        for (const auto &entry : fs::directory_iterator(dir, ec))
-            fs::remove_all(entry.path(), ec);
-    }
+    undo();
     return fail(err, kExtractFailed, status.error());
 }
 

@@ -109,6 +109,18 @@ TEST_F(ArchiveVerbs, AnArchiveInsideTheFolderIsNotPackedIntoItself)
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
 }
 
+TEST_F(ArchiveVerbs, AnArchiveWithoutEntriesUnpacksToAnEmptyFolder)
+{
+    writeFile(m_archive, ArchiveBuilder().bytes());
+    const fs::path out = m_dir / "OUT";
+    EXPECT_EQ(kesta({ "unpack", m_archive.string(), out.string() }).status, 0);
+    EXPECT_TRUE(fs::is_directory(out));
+    EXPECT_TRUE(fs::is_empty(out));
+    const Outcome r = kesta({ "list", m_archive.string() });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+}
+
 TEST_F(ArchiveVerbs, MisuseExitsWith2)
 {
     writeFile(m_archive, "not read");
