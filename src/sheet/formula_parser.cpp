@@ -606,9 +606,22 @@ int precedence(TokenKind k)
     }
 }
 
+// Appends a token to the postfix code. A ")" directly before "#" only closed an argument
+// list and is dropped.
 void output(const ExprArray &infix, int code, ExprArray &out)
 {
-    ExprItem &item = out.emplace_back();
+    if (code >= 0) {
+        const ExprItem &from = infix[static_cast<std::size_t>(code & ~kNegated)];
+        if (from.kind == TokenKind::ArgCount && !out.empty()
+            && out.back().kind == TokenKind::Close)
+            out.back() = from;
+        else
+            out.push_back(from);
+        if (code & kNegated)
+            out.back().operand = -from.number();
+        return;
+    }
+    ExprItem item;
     switch (code) {
     case kChsHead:
         item.kind = TokenKind::Function;
@@ -617,25 +630,19 @@ void output(const ExprArray &infix, int code, ExprArray &out)
     case kChsCount:
         item.kind = TokenKind::ArgCount;
         item.value = 1;
+        if (!out.empty() && out.back().kind == TokenKind::Close) {
+            out.back() = item;
+            return;
+        }
         break;
     case kAddedOpen:
         item.kind = TokenKind::Open;
         break;
-    case kAddedClose:
+    default:
         item.kind = TokenKind::Close;
         break;
-    default: {
-        const ExprItem &from = infix[static_cast<std::size_t>(code & ~kNegated)];
-        item.kind = from.kind;
-        item.errorFlags = from.errorFlags;
-        item.value = from.value;
-        if (code & kNegated)
-            item.operand = -from.number();
-        else
-            item.operand = from.operand;
-        break;
     }
-    }
+    out.push_back(item);
 }
 
 } // namespace
@@ -703,7 +710,7 @@ void FormulaCompiler::compile(const ExprArray &infix, ExprArray &code)
         m_pendingClose.pop_back();
     }
 
-    // Precedence conversion.
+    // Precedence conversion; the stack keeps each entry's precedence beside its code.
     const std::size_t last = m_seq.size() - 1;
     for (std::size_t s = 0; s < m_seq.size(); ++s) {
         const int c = m_seq[s];
@@ -714,11 +721,11 @@ void FormulaCompiler::compile(const ExprArray &infix, ExprArray &code)
             continue;
         }
         if (kind == TokenKind::Open) {
-            m_stack.push_back(c);
+            m_stack.push_back({c, prec});
             continue;
         }
-        while (!m_stack.empty() && precedence(kindOf(infix, m_stack.back())) >= prec) {
-            output(infix, m_stack.back(), code);
+        while (!m_stack.empty() && m_stack.back().precedence >= prec) {
+            output(infix, m_stack.back().code, code);
             m_stack.pop_back();
         }
         if (kind == TokenKind::Close) {
@@ -727,26 +734,14 @@ void FormulaCompiler::compile(const ExprArray &infix, ExprArray &code)
             if (s != last)
                 output(infix, c, code);
         } else if (kind != TokenKind::Separator) {
-            m_stack.push_back(c);
+            m_stack.push_back({c, prec});
         }
     }
     while (!m_stack.empty()) {
-        if (kindOf(infix, m_stack.back()) != TokenKind::Open)
-            output(infix, m_stack.back(), code);
+        if (m_stack.back().precedence != 1)
+            output(infix, m_stack.back().code, code);
         m_stack.pop_back();
     }
-
-    // A ")" directly before "#" only closed the argument list.
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < code.size(); ++r) {
-        if (code[r].kind == TokenKind::Close && r + 1 < code.size()
-            && code[r + 1].kind == TokenKind::ArgCount)
-            continue;
-        if (w != r)
-            code[w] = std::move(code[r]);
-        ++w;
-    }
-    code.resize(w);
 }
 
 ParsedFormula parseFormula(const Sheet &sheet, int row, int col, std::string_view source)

@@ -39,8 +39,13 @@ public:
     void compile(const ExprArray &infix, ExprArray &code);
 
 private:
+    struct Stacked
+    {
+        int code;
+        int precedence;
+    };
     std::vector<int> m_seq;
-    std::vector<int> m_stack;
+    std::vector<Stacked> m_stack;
     std::vector<int> m_pendingClose;
 };
 
