@@ -2,7 +2,8 @@
 // mixed work folder in tmpfs, beside raw zlib compress2/uncompress over the same bytes in 64 KiB
 // blocks at the same level. All four report uncompressed bytes per second; the two ratios
 // (goal: at least 0.9 each) are printed on stderr after the run, so --benchmark_format=json
-// keeps stdout clean.
+// keeps stdout clean. Rates are wall-clock; the CPU column of pack and unpack counts every
+// thread of the process, so a busy machine shows as real time above CPU time.
 #include "archive/archiver.hpp"
 #include "archive/extractor.hpp"
 #include "base/clock.hpp"
@@ -276,13 +277,24 @@ void zlibUncompress(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * g_work->bytes);
 }
 
-BENCHMARK(pack)->Name("pack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(packTwoThreads)
-        ->Name("pack_two_threads")
+BENCHMARK(pack)
+        ->Name("pack")
+        ->MeasureProcessCPUTime()
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(1.0);
-BENCHMARK(unpack)->Name("unpack")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(packTwoThreads)
+        ->Name("pack_two_threads")
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+BENCHMARK(unpack)
+        ->Name("unpack")
+        ->MeasureProcessCPUTime()
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
 BENCHMARK(zlibCompress)
         ->Name("zlib_compress")
         ->Unit(benchmark::kMillisecond)
