@@ -2,6 +2,7 @@
 #include "base/ini_file.hpp"
 
 #include "base/file_io.hpp"
+#include "base/paths.hpp"
 
 #include <cstddef>
 
@@ -19,23 +20,6 @@ std::string_view trimmed(std::string_view s)
         return {};
     const auto last = s.find_last_not_of(kBlank);
     return s.substr(first, last - first + 1);
-}
-
-bool equalsAsciiCaseBlind(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 // What a line means. Anything that is not a section header or key=value (comments, blank

@@ -28,6 +28,17 @@ std::filesystem::path normalised(const std::filesystem::path &path)
 
 } // namespace
 
+bool equalsAsciiCaseBlind(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiUpper(a[i]) != asciiUpper(b[i]))
+            return false;
+    }
+    return true;
+}
+
 std::filesystem::path executablePath()
 {
     std::error_code ec;
@@ -44,12 +55,7 @@ bool hasExtension(const std::filesystem::path &path, std::string_view ext)
     // The extension needs a name in front of it: ".FDR" alone is a hidden file without one.
     if (ext.empty() || s.size() <= ext.size())
         return false;
-    const std::string_view tail = std::string_view(s).substr(s.size() - ext.size());
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        if (asciiUpper(tail[i]) != asciiUpper(ext[i]))
-            return false;
-    }
-    return true;
+    return equalsAsciiCaseBlind(std::string_view(s).substr(s.size() - ext.size()), ext);
 }
 
 bool isDirectChildOf(const std::filesystem::path &child, const std::filesystem::path &folder)

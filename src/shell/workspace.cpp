@@ -44,23 +44,6 @@ private:
     int m_fd;
 };
 
-bool asciiEqualsCaseBlind(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // The names in an open folder, "." and ".." left out. The descriptor stays open.
 std::vector<std::string> listNames(int dirFd)
 {
@@ -128,7 +111,7 @@ bool holdsHierarchyInfo(int extractFd, const std::string &name)
     if (folder.get() < 0)
         return false;
     for (const std::string &entry : listNames(folder.get())) {
-        if (asciiEqualsCaseBlind(entry, kHierarchyInfoName) && isRegularFileAt(folder.get(), entry))
+        if (base::equalsAsciiCaseBlind(entry, kHierarchyInfoName) && isRegularFileAt(folder.get(), entry))
             return true;
     }
     return false;
