@@ -58,6 +58,13 @@ struct PrintSettings
 
 enum class StoreResult { Refused, Unchanged, Changed };
 
+// What a print-layout function gives: its text (TREE, TITLE) or its number (the page counts).
+struct LayoutFunctionValue
+{
+    std::string text;
+    long double number = 0;
+};
+
 // Key handed to onUpdateCells for typed input (Enter).
 inline constexpr int kEnterKey = 13;
 
@@ -142,6 +149,9 @@ public:
     std::function<void(int row, int col)> onInvalidate;
     // acROWBREAK: the owner reassigns the subtotal ranges.
     std::function<void(Sheet &, const ActionSpec &)> onRowBreak;
+    // The sheet a reference of the formula at (row, col) reads from, when not the partner of a
+    // Tab reference; nullptr means the sheet itself.
+    std::function<const Sheet *(const Sheet &, int row, int col)> onTabReferSheet;
 
     // ---- Virtual operations of derived sheets ----
     // Canonical text of one reference end for a formula in row formulaRow.
@@ -150,6 +160,21 @@ public:
     virtual int rowKind(int row) const;
     // Column attribute code of a grid column (1 without column definitions).
     virtual int columnAttributeCode(int col) const;
+    // Values of the print-layout functions TREE, TITLE (its argument as text), PAGE, SUBPAGE
+    // and SUBPAGEMAX for the formula at (row, col): "(未定)" and 999 outside print layouts.
+    virtual LayoutFunctionValue layoutFunctionValue(int functionIndex, int row, int col,
+                                                    std::string_view argument) const;
+    // Row marks and rate of a grid row, from its row record (none: 0).
+    int rowMarks(int row) const
+    {
+        const Row *r = rowOf(row);
+        return r ? r->marks : 0;
+    }
+    long double rowRate(int row) const
+    {
+        const Row *r = rowOf(row);
+        return r ? r->rate : 0;
+    }
 
     // ---- Reading (never creates storage) ----
     bool isStorable(int row, int col) const;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ public:
 
     // The item number the text names in the rate list of a grid column, or -1.
     virtual std::int32_t findItem(int /*col*/, std::string_view /*text*/) const { return -1; }
+    // The value of an item of the rate list of a grid column; nullopt when there is none.
+    virtual std::optional<long double> itemValue(int /*col*/, std::int32_t /*item*/) const
+    {
+        return std::nullopt;
+    }
 };
 
 } // namespace kesta::sheet
