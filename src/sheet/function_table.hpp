@@ -2,6 +2,8 @@
 // the table is its function index, which compiled code and files carry; never reorder it.
 #pragma once
 
+#include "sheet/functions.hpp"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -20,6 +22,9 @@ enum class FunctionScope : std::int8_t {
 
 inline constexpr std::uint8_t kAnyCount = 255;
 
+// An implementation: computes the call's result from its converted arguments.
+using FunctionImpl = void (*)(detail::FunctionCall &call);
+
 struct FunctionInfo
 {
     std::string_view name;   // at most 16 characters, upper case
@@ -28,6 +33,7 @@ struct FunctionInfo
     std::string_view argTypes; // six type characters; a variadic function uses the first
     char resultType;           // n number, s text, l logical, d date, a any
     FunctionScope scope;
+    FunctionImpl impl;
 
     bool variadic() const { return maxArgs == kAnyCount; }
     int scopeValue() const { return static_cast<int>(scope); }
@@ -39,74 +45,74 @@ inline constexpr int kFunctionChs = 0;
 // Rows in function-index order.
 
 inline constexpr std::array<FunctionInfo, kFunctionCount> functionTable = {{
-    {"CHS", 1, 1, "nnnnnn", 'n', FunctionScope::Hidden},
-    {"FALSE", 0, 0, "nnnnnn", 'l', FunctionScope::Ordinary},
-    {"TRUE", 0, 0, "nnnnnn", 'l', FunctionScope::Ordinary},
-    {"PI", 0, 0, "nnnnnn", 'n', FunctionScope::NoArgsBrackets},
-    {"SIN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"COS", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"TAN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ATAN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ACOS", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ASIN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ABS", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"SQRT", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"EXP", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"LN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"LOG", 1, 2, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"INT", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ROUND", 2, 2, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"IF", 3, 3, "laannn", 'a', FunctionScope::Ordinary},
-    {"SIGN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"FACT", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"COSH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"SINH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"TANH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ACOSH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ASINH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ATANH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"MIN", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"MAX", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"SUM", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"PRODUCT", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"TRIM", 1, 1, "snnnnn", 's', FunctionScope::Hidden},
-    {"AVERAGE", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"AND", 1, kAnyCount, "lnnnnn", 'l', FunctionScope::Ordinary},
-    {"OR", 1, kAnyCount, "lnnnnn", 'l', FunctionScope::Ordinary},
-    {"CHAR", 1, 1, "nnnnnn", 's', FunctionScope::Ordinary},
-    {"CODE", 1, 1, "snnnnn", 'n', FunctionScope::Hidden},
-    {"DATEVALUE", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary},
-    {"EXACT", 2, 2, "ssnnnn", 'l', FunctionScope::Ordinary},
-    {"ISBLANK", 1, 1, "snnnnn", 'l', FunctionScope::Hidden},
-    {"LEFTB", 1, 2, "snnnnn", 's', FunctionScope::Ordinary},
-    {"LENB", 1, 1, "snnnnn", 'n', FunctionScope::Ordinary},
-    {"LOWER", 1, 1, "snnnnn", 's', FunctionScope::Ordinary},
-    {"NOT", 1, 1, "lnnnnn", 'l', FunctionScope::Ordinary},
-    {"PROPER", 1, 1, "snnnnn", 's', FunctionScope::Ordinary},
-    {"REPT", 2, 2, "snnnnn", 's', FunctionScope::Ordinary},
-    {"RIGHTB", 1, 2, "snnnnn", 's', FunctionScope::Ordinary},
-    {"UPPER", 1, 1, "snnnnn", 's', FunctionScope::Ordinary},
-    {"MIDB", 3, 3, "snnnnn", 's', FunctionScope::Ordinary},
-    {"SEARCHB", 2, 3, "ssnnnn", 'n', FunctionScope::Ordinary},
-    {"SUBSTITUTE", 3, 4, "sssnnn", 's', FunctionScope::Ordinary},
-    {"TODAY", 0, 0, "nnnnnn", 'd', FunctionScope::NoArgsBrackets},
-    {"YEAR", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary},
-    {"MONTH", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary},
-    {"DAY", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary},
-    {"PMT", 3, 5, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"IPMT", 4, 6, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"FV", 3, 5, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"TTL", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::RecordBound},
-    {"RSUM", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::RecordBound},
-    {"ROUNDUP", 2, 2, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"ROUNDDOWN", 2, 2, "nnnnnn", 'n', FunctionScope::Ordinary},
-    {"LEN", 1, 1, "snnnnn", 'n', FunctionScope::Ordinary},
-    {"NOW", 0, 0, "nnnnnn", 'd', FunctionScope::NoArgsBrackets},
-    {"TREE", 0, 0, "nnnnnn", 's', FunctionScope::LayoutBrackets},
-    {"TITLE", 1, 1, "snnnnn", 's', FunctionScope::Layout},
-    {"PAGE", 0, 0, "nnnnnn", 'n', FunctionScope::LayoutBrackets},
-    {"SUBPAGE", 0, 0, "nnnnnn", 'n', FunctionScope::LayoutBrackets},
-    {"SUBPAGEMAX", 0, 0, "nnnnnn", 'n', FunctionScope::LayoutBrackets},
+    {"CHS", 1, 1, "nnnnnn", 'n', FunctionScope::Hidden, &detail::fnChs},
+    {"FALSE", 0, 0, "nnnnnn", 'l', FunctionScope::Ordinary, &detail::fnFalse},
+    {"TRUE", 0, 0, "nnnnnn", 'l', FunctionScope::Ordinary, &detail::fnTrue},
+    {"PI", 0, 0, "nnnnnn", 'n', FunctionScope::NoArgsBrackets, &detail::fnPi},
+    {"SIN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnSin},
+    {"COS", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnCos},
+    {"TAN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnTan},
+    {"ATAN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAtan},
+    {"ACOS", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAcos},
+    {"ASIN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAsin},
+    {"ABS", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAbs},
+    {"SQRT", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnSqrt},
+    {"EXP", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnExp},
+    {"LN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnLn},
+    {"LOG", 1, 2, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnLog},
+    {"INT", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnInt},
+    {"ROUND", 2, 2, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnRound},
+    {"IF", 3, 3, "laannn", 'a', FunctionScope::Ordinary, &detail::fnIf},
+    {"SIGN", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnSign},
+    {"FACT", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnFact},
+    {"COSH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnCosh},
+    {"SINH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnSinh},
+    {"TANH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnTanh},
+    {"ACOSH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAcosh},
+    {"ASINH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAsinh},
+    {"ATANH", 1, 1, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAtanh},
+    {"MIN", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnMin},
+    {"MAX", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnMax},
+    {"SUM", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnSum},
+    {"PRODUCT", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnProduct},
+    {"TRIM", 1, 1, "snnnnn", 's', FunctionScope::Hidden, &detail::fnTrim},
+    {"AVERAGE", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnAverage},
+    {"AND", 1, kAnyCount, "lnnnnn", 'l', FunctionScope::Ordinary, &detail::fnAnd},
+    {"OR", 1, kAnyCount, "lnnnnn", 'l', FunctionScope::Ordinary, &detail::fnOr},
+    {"CHAR", 1, 1, "nnnnnn", 's', FunctionScope::Ordinary, &detail::fnChar},
+    {"CODE", 1, 1, "snnnnn", 'n', FunctionScope::Hidden, &detail::fnCode},
+    {"DATEVALUE", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary, &detail::fnDateValue},
+    {"EXACT", 2, 2, "ssnnnn", 'l', FunctionScope::Ordinary, &detail::fnExact},
+    {"ISBLANK", 1, 1, "snnnnn", 'l', FunctionScope::Hidden, &detail::fnIsBlank},
+    {"LEFTB", 1, 2, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnLeftB},
+    {"LENB", 1, 1, "snnnnn", 'n', FunctionScope::Ordinary, &detail::fnLenB},
+    {"LOWER", 1, 1, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnLower},
+    {"NOT", 1, 1, "lnnnnn", 'l', FunctionScope::Ordinary, &detail::fnNot},
+    {"PROPER", 1, 1, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnProper},
+    {"REPT", 2, 2, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnRept},
+    {"RIGHTB", 1, 2, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnRightB},
+    {"UPPER", 1, 1, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnUpper},
+    {"MIDB", 3, 3, "snnnnn", 's', FunctionScope::Ordinary, &detail::fnMidB},
+    {"SEARCHB", 2, 3, "ssnnnn", 'n', FunctionScope::Ordinary, &detail::fnSearchB},
+    {"SUBSTITUTE", 3, 4, "sssnnn", 's', FunctionScope::Ordinary, &detail::fnSubstitute},
+    {"TODAY", 0, 0, "nnnnnn", 'd', FunctionScope::NoArgsBrackets, &detail::fnToday},
+    {"YEAR", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary, &detail::fnYear},
+    {"MONTH", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary, &detail::fnMonth},
+    {"DAY", 1, 1, "dnnnnn", 'n', FunctionScope::Ordinary, &detail::fnDay},
+    {"PMT", 3, 5, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnPmt},
+    {"IPMT", 4, 6, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnIpmt},
+    {"FV", 3, 5, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnFv},
+    {"TTL", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::RecordBound, &detail::fnTtl},
+    {"RSUM", 1, kAnyCount, "nnnnnn", 'n', FunctionScope::RecordBound, &detail::fnRsum},
+    {"ROUNDUP", 2, 2, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnRoundUp},
+    {"ROUNDDOWN", 2, 2, "nnnnnn", 'n', FunctionScope::Ordinary, &detail::fnRoundDown},
+    {"LEN", 1, 1, "snnnnn", 'n', FunctionScope::Ordinary, &detail::fnLen},
+    {"NOW", 0, 0, "nnnnnn", 'd', FunctionScope::NoArgsBrackets, &detail::fnNow},
+    {"TREE", 0, 0, "nnnnnn", 's', FunctionScope::LayoutBrackets, &detail::fnTree},
+    {"TITLE", 1, 1, "snnnnn", 's', FunctionScope::Layout, &detail::fnTitle},
+    {"PAGE", 0, 0, "nnnnnn", 'n', FunctionScope::LayoutBrackets, &detail::fnPage},
+    {"SUBPAGE", 0, 0, "nnnnnn", 'n', FunctionScope::LayoutBrackets, &detail::fnSubPage},
+    {"SUBPAGEMAX", 0, 0, "nnnnnn", 'n', FunctionScope::LayoutBrackets, &detail::fnSubPageMax},
 }};
 
 namespace detail {
