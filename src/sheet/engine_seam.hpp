@@ -33,21 +33,23 @@ public:
     virtual void followAction(Sheet &sheet, const ActionSpec &action) = 0;
     // Empty every registry.
     virtual void clear(Sheet &sheet) = 0;
-};
 
-// Stand-in until the calculation engine is built: it never refuses and never calculates, so
-// a stored formula keeps kind 0 (no result) and nothing is recalculated. NOT the engine.
-class NotBuiltEngine final : public Engine
-{
-public:
-    bool isCircular(const Sheet &, int, int, const RefList &) override { return false; }
-    void registerFormula(Sheet &, int, int, const RefList &) override { }
-    void unregisterFormula(Sheet &, int, int) override { }
-    void calculateCell(Sheet &, int, int) override { }
-    void recalcDependents(Sheet &, int, int, bool) override { }
-    void recalcByKind(Sheet &, int, int, RefKind, bool) override { }
-    void followAction(Sheet &, const ActionSpec &) override { }
-    void clear(Sheet &) override { }
+    // The operations below have defaults for doubles that keep no registries and evaluate
+    // nothing: no fault, nothing to recalculate or rebuild.
+
+    // Whether evaluating `formula` as the formula of the cell at (row, col) hits an arithmetic
+    // fault (square root of a negative, overflow, ...). Editor input that does is refused, so
+    // this runs before anything changes and does not touch the cell.
+    virtual bool faults(const Sheet &, const Formula &, int /*row*/, int /*col*/)
+    {
+        return false;
+    }
+    // The full recalculation, then the column totals and a repaint of the whole sheet.
+    virtual void recalcAll(Sheet &) { }
+    // The column totals of a record-bound sheet.
+    virtual void updateColumnTotals(Sheet &) { }
+    // Rebuild the dependents index from the formula registry (after loads and bulk changes).
+    virtual void rebuildDependents(Sheet &) { }
 };
 
 } // namespace kesta::sheet

@@ -2,6 +2,7 @@
 // are in sheet_store.cpp, row and column actions in sheet_actions.cpp.
 #include "sheet/sheet.hpp"
 
+#include "sheet/engine.hpp"
 #include "sheet/number_format.hpp"
 #include "sheet/reference_text.hpp"
 
@@ -19,7 +20,7 @@ constexpr int kNodeRowKindLast = 4;
 
 } // namespace
 
-Sheet::Sheet() : m_engine(std::make_unique<NotBuiltEngine>())
+Sheet::Sheet() : m_engine(std::make_unique<CalcEngine>())
 {
     m_emptyCell.sheet = this;
 }
@@ -109,7 +110,7 @@ void Sheet::setFormatSource(FormatSource *formats)
 
 void Sheet::setEngine(std::unique_ptr<Engine> engine)
 {
-    m_engine = engine ? std::move(engine) : std::make_unique<NotBuiltEngine>();
+    m_engine = engine ? std::move(engine) : std::make_unique<CalcEngine>();
 }
 
 // ---- Virtual operations ----

@@ -58,6 +58,11 @@ struct PrintSettings
 
 enum class StoreResult { Refused, Unchanged, Changed };
 
+// Where typed input comes from. Only the editor (the in-place editor, kesta calc) has a user
+// to tell: its formulas are refused on an arithmetic fault. Every other origin (loads, undo,
+// paste, import) stores the fault as "!NUM" and goes on.
+enum class EntryOrigin : std::uint8_t { Editor, Other };
+
 // What a print-layout function gives: its text (TREE, TITLE) or its number (the page counts).
 struct LayoutFunctionValue
 {
@@ -130,7 +135,8 @@ public:
     const RateList &rateList() const { return *m_rateList; }
     void setFormatSource(FormatSource *formats);
     FormatSource &formatSource() const { return *m_formats; }
-    // The calculation engine of this sheet; a NotBuiltEngine until one is set.
+    // The calculation engine of this sheet: a CalcEngine unless another is set (nullptr
+    // restores a CalcEngine).
     void setEngine(std::unique_ptr<Engine> engine);
     Engine &engine() const { return *m_engine; }
 
@@ -208,7 +214,8 @@ public:
     // ---- Storing ----
     // Typed input, classified into empty, column formula, rate-list text, text, number,
     // formula, logical, date or text. False when refused.
-    bool setCellText(int row, int col, std::string_view text, bool recalc = true);
+    bool setCellText(int row, int col, std::string_view text, bool recalc = true,
+                     EntryOrigin origin = EntryOrigin::Other);
     // Typed stores. The optional input text is kept as the cell's text instead of the
     // canonical one.
     StoreResult setNumber(int row, int col, long double value,
@@ -224,10 +231,11 @@ public:
     StoreResult setDate(int row, int col, std::string_view dateText,
                         std::optional<std::string_view> inputText = std::nullopt,
                         bool recalc = true);
-    // Parses, checks and stores a formula text starting with "=".
+    // Parses, checks and stores a formula text starting with "=". From the editor a formula
+    // whose evaluation faults is refused before anything changes.
     StoreResult setFormula(int row, int col, std::string_view formulaText,
                            std::optional<std::string_view> inputText = std::nullopt,
-                           bool recalc = true);
+                           bool recalc = true, EntryOrigin origin = EntryOrigin::Other);
     // Kind InvalidFormula or ReferenceError with its text; "=..." gets a leading "'".
     StoreResult setErrorText(int row, int col, CellKind kind, std::string_view text,
                              bool recalc = true);
@@ -242,6 +250,15 @@ public:
     void compact(int row, int col);
     // Empties every list and registry and resets the page settings.
     void clearAll();
+
+    // ---- Recalculation ----
+    // Every formula once, each after what it reads; then the column totals and a repaint of
+    // the whole sheet. Loads store without recalculating and end with this.
+    void recalcAll() { m_engine->recalcAll(*this); }
+    // The column totals of a record-bound sheet, written into grid row 2.
+    void updateColumnTotals() { m_engine->updateColumnTotals(*this); }
+    // Rebuilds the dependents index from the formula registry.
+    void rebuildDependents() { m_engine->rebuildDependents(*this); }
 
     // ---- Mutable access for owners and the engine ----
     Cell *cellForUpdate(int row, int col);
@@ -288,7 +305,8 @@ private:
     StoreResult storeNumber(int row, int col, long double value, std::string_view text,
                             bool generalText, bool recalc);
     bool classifyAndStore(int row, int col, std::string_view text,
-                          std::optional<std::string_view> inputText, bool recalc);
+                          std::optional<std::string_view> inputText, bool recalc,
+                          EntryOrigin origin);
     void afterStore(int row, int col, bool changed, bool recalc);
     void markChanged(Cell &cell, std::uint8_t flag);
     void invalidate(int row, int col) const;

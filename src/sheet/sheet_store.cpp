@@ -153,7 +153,8 @@ StoreResult Sheet::setErrorText(int row, int col, CellKind kind, std::string_vie
 }
 
 StoreResult Sheet::setFormula(int row, int col, std::string_view formulaText,
-                              std::optional<std::string_view> inputText, bool recalc)
+                              std::optional<std::string_view> inputText, bool recalc,
+                              EntryOrigin origin)
 {
     if (!isStorable(row, col) || formulaText.empty() || formulaText[0] != '=')
         return refuse(-1);
@@ -171,18 +172,25 @@ StoreResult Sheet::setFormula(int row, int col, std::string_view formulaText,
         return refuse(-1);
     if (m_engine->isCircular(*this, row, col, parsed.refs))
         return refuse(2);
+    // Compiled aside, so that editor input can be evaluated before anything changes.
+    Formula compiled;
+    m_parser.compile(compiled.code);
+    compiled.refs = parsed.refs;
+    compiled.strings = parsed.strings;
+    if (origin == EntryOrigin::Editor && m_engine->faults(*this, compiled, row, col))
+        return refuse(-1);
 
     Cell &cell = ensureCell(row, col);
     const bool wasFormula = cell.formula != nullptr;
     if (wasFormula)
-        m_engine->unregisterFormula(*this, row, col);
+        m_engine->unregisterFormula(*this, row, col); // with the references it was registered by
     else
         cell.formula = std::make_unique<Formula>();
     Formula &formula = *cell.formula;
     const bool textChanged = !wasFormula || formula.text != storedText;
-    m_parser.compile(formula.code);
-    formula.refs = parsed.refs;
-    formula.strings = parsed.strings;
+    formula.code = std::move(compiled.code);
+    formula.refs = std::move(compiled.refs);
+    formula.strings = std::move(compiled.strings);
     formula.text.assign(storedText);
     if (textChanged)
         markChanged(cell, ChangedValue);
@@ -312,7 +320,7 @@ StoreResult Sheet::setAttribute(int row, int col, std::int32_t attribute, bool r
 
 // ---- Typed input ----
 
-bool Sheet::setCellText(int row, int col, std::string_view text, bool recalc)
+bool Sheet::setCellText(int row, int col, std::string_view text, bool recalc, EntryOrigin origin)
 {
     if (!isStorable(row, col) || text.size() > m_textCap) {
         m_lastError = -1;
@@ -333,14 +341,15 @@ bool Sheet::setCellText(int row, int col, std::string_view text, bool recalc)
     if (text == ".") {
         const std::string formula = m_columnDefinitions->columnFormula(col);
         if (!formula.empty())
-            return classifyAndStore(row, col, formula, std::string_view("."), recalc);
+            return classifyAndStore(row, col, formula, std::string_view("."), recalc, origin);
         return setText(row, col, text, -1, std::nullopt, recalc) != StoreResult::Refused;
     }
-    return classifyAndStore(row, col, text, std::nullopt, recalc);
+    return classifyAndStore(row, col, text, std::nullopt, recalc, origin);
 }
 
 bool Sheet::classifyAndStore(int row, int col, std::string_view text,
-                             std::optional<std::string_view> inputText, bool recalc)
+                             std::optional<std::string_view> inputText, bool recalc,
+                             EntryOrigin origin)
 {
     if (columnAttributeCode(col) == kColumnCodeRateList) {
         const std::int32_t item = m_rateList->findItem(col, text);
@@ -364,7 +373,7 @@ bool Sheet::classifyAndStore(int row, int col, std::string_view text,
             formula.append(text[0] == '+' ? text.substr(1) : text);
             text = formula;
         }
-        return setFormula(row, col, text, inputText, recalc) != StoreResult::Refused;
+        return setFormula(row, col, text, inputText, recalc, origin) != StoreResult::Refused;
     }
     if (const std::optional<bool> logical = readTypedLogical(text))
         return setLogical(row, col, *logical, inputText, recalc) != StoreResult::Refused;

@@ -66,7 +66,7 @@ TEST(BatchEntryTest, EntersAndReports)
             {"C1", "2.345", std::nullopt, 21, 2, "2.35", "2.345"},
             {"C2", "0.125", "0.00%", std::nullopt, 2, "12.50%", "0.125"},
             {"C3", "1/5", std::nullopt, std::nullopt, 5, "2024/01/05", "1/5"},
-            {"C4", "=a1+1", std::nullopt, std::nullopt, 0, "", "=A1+1"},
+            {"C4", "=a1+1", std::nullopt, std::nullopt, 6, "1", "=A1+1"},
             {"C5", "'=x", std::nullopt, std::nullopt, 3, "=x", "'=x"},
     };
     for (const Line &l : lines) {
