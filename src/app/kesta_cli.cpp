@@ -2,6 +2,7 @@
 #include "app/kesta_cli.hpp"
 
 #include "app/archive_verbs.hpp"
+#include "app/calc_verb.hpp"
 
 #include <string_view>
 
@@ -26,6 +27,8 @@ constexpr Verb kVerbs[] = {
     {"pack", "DIR ARCHIVE: pack a folder into an archive", &runPack},
     {"unpack", "ARCHIVE DIR: unpack an archive into a new or empty folder", &runUnpack},
     {"list", "ARCHIVE: one line per entry (NAME SIZE STORED DATE)", &runList},
+    {"calc", "[--today YYYY-MM-DD]: enter REF<TAB>INPUT[<TAB>FORMAT[<TAB>ROUNDCODE]] lines "
+             "from stdin, print each cell", &runCalcVerb},
 };
 
 int runHelp(const std::vector<std::string> &, std::ostream &out, std::ostream &)
