@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 namespace kesta::base {
@@ -58,8 +60,54 @@ std::string formatFixed(long double value, int decimals)
     return text;
 }
 
+namespace {
+
+// Plain decimals of at most 18 digits ("-" optional, digits, one optional "."), the usual case
+// of typed numbers and formula literals: the digits as an integer divided by a power of ten,
+// both exact in the 64-bit significand, so the one rounding of the division gives exactly what
+// from_chars gives, several times faster.
+std::optional<long double> parseShortDecimal(std::string_view text)
+{
+    static constexpr std::array<long double, 19> kPow10 = [] {
+        std::array<long double, 19> p {};
+        long double v = 1;
+        for (long double &e : p) {
+            e = v;
+            v *= 10;
+        }
+        return p;
+    }();
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+    const bool negative = i == 1;
+    std::uint64_t mantissa = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (!isDigit(c) || ++count > 18)
+            return std::nullopt;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (count == 0)
+        return std::nullopt;
+    long double value = static_cast<long double>(mantissa);
+    if (decimals > 0)
+        value /= kPow10[static_cast<std::size_t>(decimals)];
+    return negative ? -value : value;
+}
+
+} // namespace
+
 std::optional<long double> parseNumber(std::string_view text)
 {
+    if (const std::optional<long double> value = parseShortDecimal(text))
+        return value;
     // from_chars alone would take "inf", "nan" and a trailing tail; the first character after
     // an optional "-" must start a number and the whole text must be consumed.
     std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;

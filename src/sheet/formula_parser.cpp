@@ -332,9 +332,7 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
             const std::size_t s = i - 1;
             const std::size_t e = numberRunEnd(m_src, s);
             const std::string_view run = m_src.substr(s, e - s);
-            std::optional<long double> value = readPlainDecimal(run);
-            if (!value)
-                value = base::parseNumber(run);
+            const std::optional<long double> value = base::parseNumber(run);
             if (!value || !emit(TokenKind::Number, kLiteral))
                 return fail(i);
             m_result.tokens.back().operand = *value;

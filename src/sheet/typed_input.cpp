@@ -126,45 +126,6 @@ bool isGeneralForm(std::string_view p)
 
 } // namespace
 
-std::optional<long double> readPlainDecimal(std::string_view digits)
-{
-    // 10^0 ... 10^18, exact in the 64-bit significand.
-    static constexpr std::array<long double, 19> kPow10 = [] {
-        std::array<long double, 19> p{};
-        long double v = 1;
-        for (long double &e : p) {
-            e = v;
-            v *= 10;
-        }
-        return p;
-    }();
-    std::size_t i = 0;
-    const bool negative = !digits.empty() && digits[0] == '-';
-    if (negative)
-        i = 1;
-    std::uint64_t mantissa = 0;
-    int count = 0;
-    int decimals = -1;
-    for (; i < digits.size(); ++i) {
-        const char c = digits[i];
-        if (c == '.' && decimals < 0) {
-            decimals = 0;
-            continue;
-        }
-        if (c < '0' || c > '9' || ++count > 18)
-            return std::nullopt;
-        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        if (decimals >= 0)
-            ++decimals;
-    }
-    if (count == 0)
-        return std::nullopt;
-    long double value = static_cast<long double>(mantissa);
-    if (decimals > 0)
-        value /= kPow10[static_cast<std::size_t>(decimals)];
-    return negative ? -value : value;
-}
-
 std::optional<long double> readTypedNumber(std::string_view text, std::string *generalText)
 {
     if (generalText)
@@ -232,9 +193,7 @@ std::optional<long double> readTypedNumber(std::string_view text, std::string *g
     if (m > 0 && plain[m - 1] == '.')
         --m;
     const std::string_view digits(plain.data(), m);
-    std::optional<long double> value = readPlainDecimal(digits);
-    if (!value)
-        value = base::parseNumber(digits);
+    std::optional<long double> value = base::parseNumber(digits);
     if (!value)
         return std::nullopt;
     if (percent)

@@ -21,12 +21,6 @@ std::optional<long double> readTypedNumber(std::string_view text,
 // as a number so that big and tiny numbers survive being saved and re-entered as text.
 std::optional<long double> readExponentNumber(std::string_view text);
 
-// Plain decimal digits ("-" optional, digits, optional "." and digits, at most 18 digits) read
-// exactly: the digits as an integer divided by a power of ten, both exact in a long double, so
-// the one rounding of the division gives the value the number codec gives. Typed numbers and
-// number literals take this path; anything longer goes through the codec.
-std::optional<long double> readPlainDecimal(std::string_view digits);
-
 // "TRUE" or "FALSE" in any letter case.
 std::optional<bool> readTypedLogical(std::string_view text);
 

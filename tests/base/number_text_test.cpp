@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
+
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -135,6 +138,40 @@ TEST(NumberText, ParsesOnlyPlainNumbers)
                              "infinity", "0x10", "1.5.2", "\xEF\xBC\x91"};
     for (const char *text : refused)
         EXPECT_EQ(parseNumber(text), std::nullopt) << '"' << text << '"';
+}
+
+TEST(NumberText, ShortDecimalsParseAsFromChars)
+{
+    std::uint64_t seed = 88172645463325252ULL;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        const int digits = 1 + static_cast<int>(next() % 18);
+        std::string text = next() % 3 == 0 ? "-" : "";
+        std::string body;
+        for (int d = 0; d < digits; ++d)
+            body += static_cast<char>('0' + next() % 10);
+        const int point = static_cast<int>(next() % (digits + 1));
+        if (point < digits)
+            body.insert(static_cast<std::size_t>(point), ".");
+        text += body;
+        // The short path must give what a correctly rounded conversion gives.
+        const std::optional<long double> parsed = parseNumber(text);
+        long double reference = 0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), reference);
+        ASSERT_EQ(result.ec, std::errc()) << text;
+        ASSERT_TRUE(parsed.has_value()) << text;
+        ASSERT_EQ(std::memcmp(&*parsed, &reference, 10), 0) << text;
+    }
+    EXPECT_EQ(parseNumber("1234567890123456789"), 1234567890123456789.0L); // 19 digits
+    EXPECT_EQ(parseNumber("0.1"), 0.1L);
+    EXPECT_FALSE(parseNumber("1.2.3").has_value());
+    EXPECT_FALSE(parseNumber(".").has_value());
+    EXPECT_FALSE(parseNumber("-.").has_value());
 }
 
 TEST(NumberText, NegativeZeroAndDenormalsParse)

@@ -1,5 +1,4 @@
-// Reading typed numbers and dates: the exact decimal path agrees with the number codec, the
-// typed digits stand for the general number text only when they are that text, and the date
+// Reading typed numbers and dates: the typed digits stand for the general number text only when they are that text, and the date
 // forms, ranges and calendar.
 #include "sheet/typed_input.hpp"
 
@@ -14,37 +13,6 @@
 
 namespace kesta::sheet {
 namespace {
-
-TEST(TypedInputTest, PlainDecimalsMatchTheNumberCodec)
-{
-    std::uint64_t seed = 88172645463325252ULL;
-    auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
-    for (int n = 0; n < 20000; ++n) {
-        const int digits = 1 + static_cast<int>(next() % 18);
-        std::string text = next() % 3 == 0 ? "-" : "";
-        std::string body;
-        for (int d = 0; d < digits; ++d)
-            body += static_cast<char>('0' + next() % 10);
-        const int point = static_cast<int>(next() % (digits + 1));
-        if (point < digits)
-            body.insert(static_cast<std::size_t>(point), ".");
-        text += body;
-        const std::optional<long double> fast = readPlainDecimal(text);
-        const std::optional<long double> codec = base::parseNumber(text);
-        ASSERT_EQ(fast.has_value(), codec.has_value()) << text;
-        if (fast) {
-            ASSERT_EQ(*fast, *codec) << text;
-        }
-    }
-    EXPECT_FALSE(readPlainDecimal("1234567890123456789").has_value()); // 19 digits: the codec
-    EXPECT_FALSE(readPlainDecimal("1.2.3").has_value());
-    EXPECT_FALSE(readPlainDecimal(".").has_value());
-}
 
 TEST(TypedInputTest, TypedDigitsStandForTheGeneralTextOnlyWhenEqual)
 {
