@@ -30,34 +30,6 @@
 namespace kesta::ui {
 namespace {
 
-struct Arguments
-{
-    QStringList documents;
-    bool quitAfterStartup = false;
-};
-
-// The first argument not starting with "--" is the document; unknown options are ignored.
-// Paths are made absolute against the working directory at process start.
-Arguments parseArguments(int argc, char **argv)
-{
-    Arguments args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.starts_with("--")) {
-            if (arg == "--quit-after-startup")
-                args.quitAfterStartup = true;
-            continue;
-        }
-        if (!args.documents.isEmpty() || arg.empty())
-            continue;
-        std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(arg, ec);
-        if (!ec)
-            args.documents.append(QString::fromStdString(absolute.lexically_normal().string()));
-    }
-    return args;
-}
-
 // SIGTERM and SIGHUP end the session through a self-pipe, so the main window closes in the
 // event loop like at a desktop logout.
 int g_signalPipe[2] = {-1, -1};
@@ -97,9 +69,29 @@ void connectSignalsTo(MainWindow &window)
 
 } // namespace
 
+StartArguments parseStartArguments(int argc, char **argv)
+{
+    StartArguments args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--")) {
+            if (arg == "--quit-after-startup")
+                args.quitAfterStartup = true;
+            continue;
+        }
+        if (!args.documents.isEmpty() || arg.empty())
+            continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(arg, ec);
+        if (!ec)
+            args.documents.append(QString::fromStdString(absolute.lexically_normal().string()));
+    }
+    return args;
+}
+
 int runApplication(int argc, char **argv)
 {
-    const Arguments args = parseArguments(argc, argv);
+    const StartArguments args = parseStartArguments(argc, argv);
     installSignalHandlers();
 
     QApplication app(argc, argv);
