@@ -101,8 +101,14 @@ const Sheet &resolveSheet(const Sheet &sheet, int row, int col, RefKind kind)
 
 struct Evaluator::State : EvalContext
 {
+    // The value stack: storage sized for the longest code seen, top = one past the last value.
     std::vector<Value> stack;
+    Value *base = nullptr;
+    Value *top = nullptr;
     EvalResult result;
+
+    std::size_t depth() const { return static_cast<std::size_t>(top - base); }
+    void push(const Value &v) { *top++ = v; }
 
     // Reading typed dates needs "the current year" for texts without one.
     std::optional<long double> textAsDate(std::string_view text) const
@@ -115,6 +121,7 @@ struct Evaluator::State : EvalContext
     static void setDefault(Value &v, char type)
     {
         v.number = 0;
+        v.textOffset = 0;
         v.textSize = 0;
         switch (type) {
         case 's':
@@ -164,39 +171,49 @@ struct Evaluator::State : EvalContext
                 : nullptr;
     }
 
-    // A cell reference that holds a date constant or a date formula result.
-    bool isDateOperand(const Value &v) const
-    {
-        if (v.kind == ValueKind::Date)
-            return true;
-        if (v.kind != ValueKind::Cell)
-            return false;
-        const RefItem *ref = refOf(v);
-        if (!ref || ref->kind == RefKind::ChildTotal)
-            return false;
-        const Sheet &s = detail::sheetFor(*this, ref->kind);
-        const Cell *cell = detail::storedCell(s, ref->row1, ref->col1);
-        return cell && isDateKind(cell->kind);
-    }
-
-    void convert(Value &v, char type, bool total = false);
+    // Each converts v in place to type ('n', 's', 'l', 'd'; 'a' leaves it) and tells whether v
+    // was a date operand: a date value, or a reference to a date constant or date formula.
+    bool convert(Value &v, char type, bool total = false);
     void convertToken(Value &v, char type);
-    void convertCell(Value &v, char type, bool total);
+    bool convertCell(Value &v, char type, bool total);
     void binary(TokenKind op);
     void compare(int comparison);
     void call(int count);
     void finish();
     void finishCell(const Value &v);
+    // A code that cannot come from the compiler: a value error.
+    const EvalResult &fail()
+    {
+        top = base;
+        finish();
+        return result;
+    }
 };
 
-void Evaluator::State::convert(Value &v, char type, bool total)
+bool Evaluator::State::convert(Value &v, char type, bool total)
 {
-    if (type == 'a')
-        return;
-    if (v.kind == ValueKind::Cell)
-        convertCell(v, type, total);
-    else
+    if (v.kind == ValueKind::Cell) {
+        if (type == 'a')
+            return false;
+        // Most operands are plain references to numbers of this sheet: read them here.
+        const RefItem &ref = formula->refs[static_cast<std::size_t>(v.index)];
+        if (type == 'n' && ref.kind == RefKind::Plain && !sheet->onTabReferSheet && !total
+            && ref.row1 >= 1 && ref.row1 < sheet->rowCount() && ref.col1 >= 1
+            && ref.col1 < sheet->colCount()) {
+            const Cell *cell = detail::storedCell(*sheet, ref.row1, ref.col1);
+            if (cell
+                && (cell->kind == CellKind::Number || cell->kind == CellKind::NumberFormula)) {
+                v.number = cell->value;
+                v.kind = ValueKind::Number;
+                return false;
+            }
+        }
+        return convertCell(v, type, total);
+    }
+    const bool date = v.kind == ValueKind::Date;
+    if (type != 'a')
         convertToken(v, type);
+    return date;
 }
 
 void Evaluator::State::convertToken(Value &v, char type)
@@ -249,19 +266,19 @@ void Evaluator::State::convertToken(Value &v, char type)
     }
 }
 
-void Evaluator::State::convertCell(Value &v, char type, bool total)
+bool Evaluator::State::convertCell(Value &v, char type, bool total)
 {
     const RefItem *ref = refOf(v);
     if (!ref) {
         fail(v, type, ValueErrorFlag);
-        return;
+        return false;
     }
     const Sheet &s = detail::sheetFor(*this, ref->kind);
     const int r = ref->row1;
     const int c = ref->col1;
     if (r < 1 || c < 1 || r >= s.rowCount() || c >= s.colCount()) {
         fail(v, type, ReferenceErrorFlag);
-        return;
+        return false;
     }
     const Cell *cell = detail::storedCell(s, r, c);
     const std::uint8_t flags = v.flags;
@@ -270,20 +287,20 @@ void Evaluator::State::convertCell(Value &v, char type, bool total)
         const long double n = ref->kind == RefKind::ChildTotal && cell ? cell->childTotal : 0;
         v = Value{n, 0, 0, 0, ValueKind::Number, flags};
         convertToken(v, type);
-        return;
+        return false;
     }
     const CellKind kind = cell ? cell->kind : CellKind::Empty;
     if (kind == CellKind::ErrorFormula) {
         fail(v, type, flagOfErrorCode(cell->value));
-        return;
+        return false;
     }
     if (kind == CellKind::InvalidFormula || kind == CellKind::ReferenceError) {
         fail(v, type, ValueErrorFlag);
-        return;
+        return false;
     }
     if (type == 's') {
         setText(v, cell ? std::string_view(cell->shownText()) : std::string_view());
-        return;
+        return isDateKind(kind);
     }
     const long double value = cell ? cell->value : 0;
     switch (kind) {
@@ -307,34 +324,34 @@ void Evaluator::State::convertCell(Value &v, char type, bool total)
         } else {
             fail(v, type, ValueErrorFlag);
         }
-        return;
+        return false;
     case CellKind::Logical:
     case CellKind::LogicalFormula:
         if (type == 'd')
             fail(v, type, ValueErrorFlag);
         else
             v = Value{value, 0, 0, 0, type == 'l' ? ValueKind::Logical : ValueKind::Number, flags};
-        return;
+        return false;
     case CellKind::Date:
     case CellKind::DateFormula:
         if (type == 'l')
             fail(v, type, ValueErrorFlag);
         else
             v = Value{value, 0, 0, 0, type == 'd' ? ValueKind::Date : ValueKind::Number, flags};
-        return;
+        return true;
     case CellKind::Number:
     case CellKind::NumberFormula:
         v = Value{type == 'l' ? (value != 0 ? 1.0L : 0.0L) : value, 0, 0, 0,
                   type == 'l' ? ValueKind::Logical
                               : type == 'd' ? ValueKind::Date : ValueKind::Number,
                   flags};
-        return;
+        return false;
     default: // empty, attributes only, a formula not yet calculated
         if (type == 'd')
             fail(v, type, ValueErrorFlag);
         else
             v = Value{0, 0, 0, 0, type == 'l' ? ValueKind::Logical : ValueKind::Number, flags};
-        return;
+        return false;
     }
 }
 
@@ -377,9 +394,8 @@ static long double power(long double x, long double y, std::uint8_t &flags)
 
 void Evaluator::State::binary(TokenKind op)
 {
-    Value right = stack.back();
-    stack.pop_back();
-    Value &left = stack.back();
+    Value right = *--top;
+    Value &left = top[-1];
     if (op == TokenKind::Concat) {
         convert(left, 's');
         convert(right, 's');
@@ -394,9 +410,8 @@ void Evaluator::State::binary(TokenKind op)
         setText(left, joined);
         return;
     }
-    const bool date = isDateOperand(left) != isDateOperand(right);
-    convert(left, 'n');
-    convert(right, 'n');
+    const bool leftDate = convert(left, 'n');
+    const bool date = leftDate != convert(right, 'n');
     std::uint8_t flags = left.flags | right.flags;
     long double r = 0;
     if (!flags) {
@@ -434,9 +449,8 @@ void Evaluator::State::binary(TokenKind op)
 
 void Evaluator::State::compare(int comparison)
 {
-    Value right = stack.back();
-    stack.pop_back();
-    Value &left = stack.back();
+    Value right = *--top;
+    Value &left = top[-1];
     // The common type follows the token kinds alone: a cell reference is neither text nor date.
     char type = 'n';
     if (left.kind == ValueKind::Text)
@@ -488,17 +502,17 @@ void Evaluator::State::compare(int comparison)
 
 void Evaluator::State::call(int count)
 {
-    const std::size_t size = stack.size();
-    if (count < 0 || size < static_cast<std::size_t>(count) + 1) {
+    if (count < 0 || depth() < static_cast<std::size_t>(count) + 1) {
         // Cannot come from compiled code; keep the stack sound.
-        stack.push_back(Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag});
+        top = base;
+        push(Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag});
         return;
     }
-    Value *args = stack.data() + (size - static_cast<std::size_t>(count));
+    Value *args = top - count;
     Value &head = args[-1];
+    top = args;
     if (head.kind != ValueKind::Function || head.index < 0 || head.index >= kFunctionCount) {
         head = Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag};
-        stack.resize(size - static_cast<std::size_t>(count));
         return;
     }
     const FunctionInfo &info = functionTable[static_cast<std::size_t>(head.index)];
@@ -523,6 +537,7 @@ void Evaluator::State::call(int count)
     }
     head.flags = flags;
     head.number = 0;
+    head.textOffset = 0;
     head.textSize = 0;
     if (!flags) {
         FunctionCall fc(*this, args, count, head, total);
@@ -556,7 +571,6 @@ void Evaluator::State::call(int count)
             }
         }
     }
-    stack.resize(size - static_cast<std::size_t>(count));
 }
 
 void Evaluator::State::finishCell(const Value &v)
@@ -625,10 +639,10 @@ void Evaluator::State::finish()
     result.number = 0;
     result.text.clear();
     result.flags = 0;
-    if (stack.size() != 1) {
+    if (depth() != 1) {
         result.flags = ValueErrorFlag;
     } else {
-        const Value &v = stack.front();
+        const Value &v = *base;
         result.flags = v.flags;
         switch (v.kind) {
         case ValueKind::Number:
@@ -695,51 +709,64 @@ const EvalResult &Evaluator::evaluate(const Sheet &sheet, const Formula &formula
     st.row = row;
     st.col = col;
     st.arena.clear();
-    st.stack.clear();
-    std::vector<Value> &stack = st.stack;
-    if (stack.capacity() < formula.code.size())
-        stack.reserve(formula.code.size());
+    // Every token pushes at most one value.
+    if (st.stack.size() < formula.code.size() + 1)
+        st.stack.resize(formula.code.size() + 1);
+    st.base = st.stack.data();
+    st.top = st.base;
+    const std::size_t refCount = formula.refs.size();
     for (const ExprItem &t : formula.code) {
         switch (t.kind) {
         case TokenKind::Number:
-            stack.push_back(Value{t.number(), 0, 0, 0, ValueKind::Number, t.errorFlags});
+            st.push(Value{t.number(), 0, 0, 0, ValueKind::Number, t.errorFlags});
             break;
         case TokenKind::Date:
-            stack.push_back(Value{t.number(), 0, 0, 0, ValueKind::Date, t.errorFlags});
+            st.push(Value{t.number(), 0, 0, 0, ValueKind::Date, t.errorFlags});
             break;
         case TokenKind::Logical:
-            stack.push_back(Value{t.logical() ? 1.0L : 0.0L, 0, 0, 0, ValueKind::Logical,
-                                  t.errorFlags});
+            st.push(Value{t.logical() ? 1.0L : 0.0L, 0, 0, 0, ValueKind::Logical, t.errorFlags});
             break;
         case TokenKind::String: {
             Value v;
             st.setText(v, t.text(formula.strings));
             v.flags = t.errorFlags;
-            stack.push_back(v);
+            st.push(v);
             break;
         }
         case TokenKind::Cell:
         case TokenKind::Range:
-            stack.push_back(Value{0, 0, 0, t.value,
-                                  t.kind == TokenKind::Cell ? ValueKind::Cell : ValueKind::Range,
-                                  t.errorFlags});
+            // A reference index outside the list cannot come from the parser; it reads as an
+            // error rather than out of bounds.
+            if (t.value < 0 || static_cast<std::size_t>(t.value) >= refCount) {
+                st.push(Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag});
+            } else {
+                // Only the index counts until the reference is read.
+                Value &v = *st.top++;
+                v.index = t.value;
+                v.kind = t.kind == TokenKind::Cell ? ValueKind::Cell : ValueKind::Range;
+                v.flags = t.errorFlags;
+            }
             break;
-        case TokenKind::Function:
-            stack.push_back(Value{0, 0, 0, t.value, ValueKind::Function, 0});
+        case TokenKind::Function: {
+            Value &v = *st.top++;
+            v.index = t.value;
+            v.kind = ValueKind::Function;
+            v.flags = 0;
             break;
+        }
         case TokenKind::Placeholder:
-            stack.push_back(Value{0, 0, 0, 0, ValueKind::Placeholder, 0});
+            st.push(Value{0, 0, 0, 0, ValueKind::Placeholder, 0});
             break;
         case TokenKind::Word:
-            stack.push_back(Value{0, 0, 0, t.value, ValueKind::Function, 0});
+            st.push(Value{0, 0, 0, t.value, ValueKind::Function, 0});
             st.call(0);
             break;
         case TokenKind::ArgCount:
             st.call(t.value);
             break;
         case TokenKind::Compare:
-            if (stack.size() < 2)
-                stack.assign(2, Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag});
+            if (st.depth() < 2)
+                return st.fail();
             st.compare(t.value);
             break;
         case TokenKind::Concat:
@@ -748,8 +775,8 @@ const EvalResult &Evaluator::evaluate(const Sheet &sheet, const Formula &formula
         case TokenKind::Multiply:
         case TokenKind::Divide:
         case TokenKind::Power:
-            if (stack.size() < 2)
-                stack.assign(2, Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag});
+            if (st.depth() < 2)
+                return st.fail();
             st.binary(t.kind);
             break;
         default: // ")" and anything compiled code never holds

@@ -15,6 +15,7 @@
 
 #include "base/cp932.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -48,18 +49,21 @@ struct Value
 };
 
 // nint: nearest integer, ties to even; NaN gives 0 and the result is clamped to +-(2^31 - 1) so
-// that it always converts to an int.
+// that it always converts to an int. Done by hand: the value minus its integer part is exact,
+// and this runs for every ROUND.
 inline long long nintClamped(long double x)
 {
     constexpr long double kLimit = 2147483647.0L;
-    if (std::isnan(x))
-        return 0;
-    const long double r = std::nearbyint(x);
-    if (r > kLimit)
-        return static_cast<long long>(kLimit);
-    if (r < -kLimit)
-        return -static_cast<long long>(kLimit);
-    return static_cast<long long>(r);
+    if (!(x >= -kLimit && x <= kLimit)) // also NaN
+        return std::isnan(x) ? 0 : (x > 0 ? static_cast<long long>(kLimit)
+                                          : -static_cast<long long>(kLimit));
+    auto i = static_cast<long long>(x); // toward zero
+    const long double f = x - static_cast<long double>(i);
+    if (f > 0.5L || (f == 0.5L && (i & 1)))
+        ++i;
+    else if (f < -0.5L || (f == -0.5L && (i & 1)))
+        --i;
+    return i;
 }
 
 // The cell at a grid position without going through the sheet's shared empty cell; nullptr
@@ -84,6 +88,8 @@ struct EvalContext
 
     std::string_view text(const Value &v) const
     {
+        if (v.textSize == 0)
+            return {};
         return std::string_view(arena).substr(v.textOffset, v.textSize);
     }
     // Makes v a text value holding t (cut to the cap without splitting a character). t may lie
@@ -103,39 +109,23 @@ struct EvalContext
         v.textSize = static_cast<std::uint32_t>(t.size());
     }
 
-    // Number read from a cell of a range (the range fetch): a child total for a child-total
-    // reference, else the stored number (0 for empty and text cells). Returns the error flags
-    // an error cell gives: code 1 a number error, code 2 division by zero, any other code and
-    // "!ERROR"/"!REF" cells a value error.
-    static std::uint8_t fetchNumber(const Row *row, int col, bool childTotal, long double &out)
+    // The error a cell of a range gives (the range fetch): code 1 a number error, code 2
+    // division by zero, any other code and "!ERROR"/"!REF" cells a value error.
+    static std::uint8_t errorOfCell(const Cell &cell)
     {
-        const Cell *cell = nullptr;
-        if (row && static_cast<std::size_t>(col) <= row->cells.size())
-            cell = row->cells[static_cast<std::size_t>(col) - 1].get();
-        out = 0;
-        if (!cell)
-            return 0;
-        if (childTotal) {
-            out = cell->childTotal;
-            return 0;
-        }
-        switch (cell->kind) {
-        case CellKind::ErrorFormula:
-            return cell->value == 1 ? NumberErrorFlag
-                                    : cell->value == 2 ? DivisionErrorFlag : ValueErrorFlag;
-        case CellKind::InvalidFormula:
-        case CellKind::ReferenceError:
+        if (cell.kind != CellKind::ErrorFormula)
             return ValueErrorFlag;
-        default:
-            out = cell->value;
-            return 0;
-        }
+        return cell.value == 1 ? NumberErrorFlag
+                               : cell.value == 2 ? DivisionErrorFlag : ValueErrorFlag;
     }
 };
 
-// The sheet a reference reads from (see resolveSheet).
+// The sheet a reference reads from (see resolveSheet); plain references of a sheet without the
+// hook, by far the most common, are answered here.
 inline const Sheet &sheetFor(const EvalContext &ctx, RefKind kind)
 {
+    if (kind != RefKind::Tab && !ctx.sheet->onTabReferSheet)
+        return *ctx.sheet;
     return resolveSheet(*ctx.sheet, ctx.row, ctx.col, kind);
 }
 
@@ -196,6 +186,8 @@ public:
                 fn(a.number);
                 continue;
             }
+            // Ranges read every cell, rows outer: the stored number (0 for empty and text
+            // cells), a child total for a child-total range, or the error of an error cell.
             const RefItem &ref = m_ctx.formula->refs[static_cast<std::size_t>(a.index)];
             const bool childTotal = ref.kind == RefKind::ChildTotal;
             const Sheet &s = sheetFor(m_ctx, ref.kind);
@@ -203,27 +195,37 @@ public:
                 raise(ReferenceErrorFlag);
                 return;
             }
+            // Cells beyond the sheet end the walk with a reference error where they come.
+            const int lastCol = std::min(ref.col2, s.colCount() - 1);
             for (int r = ref.row1; r <= ref.row2; ++r) {
                 if (r >= s.rowCount()) {
                     raise(ReferenceErrorFlag);
                     return;
                 }
                 const Row *row = s.rowOf(r);
-                const bool skipped = m_total && row && (row->marks & MarkNotAdded) != 0;
-                for (int c = ref.col1; c <= ref.col2; ++c) {
-                    if (c >= s.colCount()) {
-                        raise(ReferenceErrorFlag);
+                // Columns the row stores cells for; the rest read as empty.
+                const int stored = row && !(m_total && (row->marks & MarkNotAdded))
+                        ? std::min(lastCol, static_cast<int>(row->cells.size()))
+                        : ref.col1 - 1;
+                int c = ref.col1;
+                for (; c <= stored; ++c) {
+                    const Cell *cell = row->cells[static_cast<std::size_t>(c) - 1].get();
+                    if (!cell) {
+                        fn(0.0L);
+                    } else if (childTotal) {
+                        fn(cell->childTotal);
+                    } else if (cell->kind < CellKind::ErrorFormula) {
+                        fn(cell->value);
+                    } else {
+                        raise(EvalContext::errorOfCell(*cell));
                         return;
                     }
-                    long double n = 0;
-                    if (!skipped) {
-                        if (const std::uint8_t e
-                            = EvalContext::fetchNumber(row, c, childTotal, n)) {
-                            raise(e);
-                            return;
-                        }
-                    }
-                    fn(n);
+                }
+                for (; c <= lastCol; ++c)
+                    fn(0.0L);
+                if (lastCol < ref.col2) {
+                    raise(ReferenceErrorFlag);
+                    return;
                 }
             }
         }
