@@ -5,10 +5,9 @@
 #include "sheet/sheet.hpp"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
 #include <limits>
 #include <optional>
-#include <queue>
 #include <tuple>
 #include <utility>
 
@@ -36,6 +35,44 @@ std::uint32_t hashRect(const RefItem &r)
     h ^= h >> 12;
     return h;
 }
+
+// The formulas ready to be calculated in the full recalculation, smallest index first: a bit per
+// index and a bit per non-empty word of those, so that finding the smallest costs a few word
+// scans instead of a heap's logarithm.
+class ReadySet
+{
+public:
+    explicit ReadySet(std::size_t n) : m_bits((n + 63) / 64, 0), m_words((m_bits.size() + 63) / 64, 0)
+    {
+    }
+    bool empty() const { return m_size == 0; }
+    void insert(std::uint32_t i)
+    {
+        const std::size_t word = i >> 6;
+        m_bits[word] |= std::uint64_t{1} << (i & 63);
+        m_words[word >> 6] |= std::uint64_t{1} << (word & 63);
+        m_first = std::min(m_first, word >> 6);
+        ++m_size;
+    }
+    std::uint32_t popSmallest()
+    {
+        while (m_words[m_first] == 0)
+            ++m_first;
+        const std::size_t word = m_first * 64 + static_cast<std::size_t>(std::countr_zero(m_words[m_first]));
+        const auto bit = static_cast<std::size_t>(std::countr_zero(m_bits[word]));
+        m_bits[word] &= m_bits[word] - 1;
+        if (m_bits[word] == 0)
+            m_words[m_first] &= ~(std::uint64_t{1} << (word & 63));
+        --m_size;
+        return static_cast<std::uint32_t>(word * 64 + bit);
+    }
+
+private:
+    std::vector<std::uint64_t> m_bits;
+    std::vector<std::uint64_t> m_words;
+    std::size_t m_first = 0; // no word of m_words before this one is non-zero
+    std::size_t m_size = 0;
+};
 
 // Whether refs[i] already occurred before i (a formula reads each rectangle once).
 bool seenBefore(const RefList &refs, std::size_t i)
@@ -262,32 +299,44 @@ void DependencyGraph::unindexReference(int row, int col, const RefItem &ref)
         removeRange(id);
 }
 
+void DependencyGraph::addEntry(int row, int col, const RefList &refs)
+{
+    ensureSlot(row, col).regIndex = static_cast<std::int32_t>(m_registry.size());
+    const auto begin = static_cast<std::uint32_t>(m_refPool.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        if (!seenBefore(refs, i))
+            m_refPool.push_back(refs[i]);
+    }
+    const auto count = static_cast<std::uint32_t>(m_refPool.size()) - begin;
+    m_registry.push_back(Entry{GridPos{row, col}, begin, count});
+    if (col > kMaxIndexedCol)
+        return;
+    for (std::uint32_t k = begin; k < begin + count; ++k)
+        indexReference(row, col, m_refPool[k]);
+}
+
 void DependencyGraph::registerFormula(int row, int col, const RefList &refs)
 {
     if (row < 0 || col < 0)
         return;
     if (isRegistered(row, col))
-        unregisterFormula(row, col, refs);
-    ensureSlot(row, col).regIndex = static_cast<std::int32_t>(m_registry.size());
-    m_registry.push_back(GridPos{row, col});
-    if (col > kMaxIndexedCol)
-        return;
-    for (std::size_t i = 0; i < refs.size(); ++i) {
-        if (!seenBefore(refs, i))
-            indexReference(row, col, refs[i]);
-    }
+        unregisterFormula(row, col);
+    addEntry(row, col, refs);
 }
 
-void DependencyGraph::unregisterFormula(int row, int col, const RefList &refs)
+void DependencyGraph::unregisterFormula(int row, int col)
 {
     Slot *slot = slotAt(row, col);
     if (!slot || slot->regIndex < 0)
         return;
-    m_registry[static_cast<std::size_t>(slot->regIndex)].row = -1;
+    Entry &entry = m_registry[static_cast<std::size_t>(slot->regIndex)];
     slot->regIndex = -1;
+    if (col <= kMaxIndexedCol) {
+        for (std::uint32_t k = entry.refBegin; k < entry.refBegin + entry.refCount; ++k)
+            unindexReference(row, col, m_refPool[k]);
+    }
+    entry.pos.row = -1;
     ++m_registryHoles;
-    for (const RefItem &ref : refs)
-        unindexReference(row, col, ref);
     if (m_registryHoles > 64 && m_registryHoles * 2 > m_registry.size())
         compactRegistry();
 }
@@ -298,27 +347,43 @@ bool DependencyGraph::isRegistered(int row, int col) const
     return slot && slot->regIndex >= 0;
 }
 
+RefList DependencyGraph::registeredReferences(int row, int col) const
+{
+    const Slot *slot = slotAt(row, col);
+    if (!slot || slot->regIndex < 0)
+        return {};
+    const Entry &entry = m_registry[static_cast<std::size_t>(slot->regIndex)];
+    const auto first = m_refPool.begin() + entry.refBegin;
+    return RefList(first, first + entry.refCount);
+}
+
 std::vector<GridPos> DependencyGraph::registry() const
 {
     std::vector<GridPos> out;
     out.reserve(formulaCount());
-    for (const GridPos &p : m_registry) {
-        if (p.row >= 0)
-            out.push_back(p);
+    for (const Entry &e : m_registry) {
+        if (e.pos.row >= 0)
+            out.push_back(e.pos);
     }
     return out;
 }
 
 void DependencyGraph::compactRegistry()
 {
+    std::vector<RefItem> pool;
+    pool.reserve(m_refPool.size());
     std::size_t kept = 0;
-    for (const GridPos &p : m_registry) {
-        if (p.row < 0)
+    for (const Entry &e : m_registry) {
+        if (e.pos.row < 0)
             continue;
-        slotAt(p.row, p.col)->regIndex = static_cast<std::int32_t>(kept);
-        m_registry[kept++] = p;
+        slotAt(e.pos.row, e.pos.col)->regIndex = static_cast<std::int32_t>(kept);
+        const auto begin = static_cast<std::uint32_t>(pool.size());
+        pool.insert(pool.end(), m_refPool.begin() + e.refBegin,
+                    m_refPool.begin() + e.refBegin + e.refCount);
+        m_registry[kept++] = Entry{e.pos, begin, e.refCount};
     }
     m_registry.resize(kept);
+    m_refPool.swap(pool);
     m_registryHoles = 0;
 }
 
@@ -336,6 +401,7 @@ void DependencyGraph::clear()
     m_rangeBlocks = {};
     m_registry = {};
     m_registryHoles = 0;
+    m_refPool = {};
     m_pending = {};
     m_frames = {};
     m_order = {};
@@ -362,44 +428,42 @@ void DependencyGraph::resetIndex()
 void DependencyGraph::rebuildIndex(const Sheet &sheet)
 {
     resetIndex();
-    for (GridPos &p : m_registry) {
-        if (p.row < 0)
-            continue;
-        const Cell &cell = sheet.cellAt(p.row, p.col);
-        if (!cell.formula) {
-            slotAt(p.row, p.col)->regIndex = -1;
-            p.row = -1;
-            ++m_registryHoles;
-            continue;
-        }
-        if (p.col > kMaxIndexedCol)
-            continue;
-        const RefList &refs = cell.formula->refs;
-        for (std::size_t i = 0; i < refs.size(); ++i) {
-            if (!seenBefore(refs, i))
-                indexReference(p.row, p.col, refs[i]);
-        }
+    std::vector<Entry> old;
+    old.swap(m_registry);
+    m_registry.reserve(old.size());
+    m_refPool.clear();
+    m_registryHoles = 0;
+    for (const Entry &e : old) {
+        if (e.pos.row >= 0)
+            slotAt(e.pos.row, e.pos.col)->regIndex = -1;
     }
-    compactRegistry();
+    for (const Entry &e : old) {
+        if (e.pos.row < 0)
+            continue;
+        const Cell &cell = sheet.cellAt(e.pos.row, e.pos.col);
+        if (cell.formula)
+            addEntry(e.pos.row, e.pos.col, cell.formula->refs);
+    }
 }
 
 void DependencyGraph::followAction(const Sheet &sheet, const ActionSpec &action, int lastIndex)
 {
     const bool rows = isRowAction(action.action);
-    std::vector<GridPos> old;
+    std::vector<Entry> old;
     old.swap(m_registry);
     m_registryHoles = 0;
+    m_refPool.clear();
     m_slots.clear();
     resetIndex();
-    for (const GridPos &p : old) {
-        if (p.row < 0)
+    for (const Entry &e : old) {
+        if (e.pos.row < 0)
             continue;
-        const Cell &cell = sheet.cellAt(p.row, p.col); // not moved yet
-        const std::optional<int> moved = movePosition(action, rows ? p.row : p.col, lastIndex);
+        const Cell &cell = sheet.cellAt(e.pos.row, e.pos.col); // not moved yet
+        const std::optional<int> moved
+                = movePosition(action, rows ? e.pos.row : e.pos.col, lastIndex);
         if (!cell.formula || !moved)
             continue;
-        const GridPos to{rows ? *moved : p.row, rows ? p.col : *moved};
-        registerFormula(to.row, to.col, cell.formula->refs);
+        addEntry(rows ? *moved : e.pos.row, rows ? e.pos.col : *moved, cell.formula->refs);
     }
 }
 
@@ -631,82 +695,95 @@ const std::vector<GridPos> &DependencyGraph::recalcOrderByKind(int row, int col,
     return m_order;
 }
 
-std::vector<GridPos> DependencyGraph::fullOrder(const Sheet &sheet)
+std::vector<GridPos> DependencyGraph::fullOrder()
 {
-    // Kahn's algorithm over the formulas within the limits, nodes numbered by registry index:
-    // edges come from each formula's own references (the cells they cover that hold registered
-    // formulas, each once), and a min-heap takes the earliest free formula first.
-    compactRegistry();
+    // Kahn's algorithm over the formulas within the limits, nodes numbered by registry index,
+    // with a min-heap so that the earliest free formula goes first. The edges come from the
+    // references each formula was registered with: every registered formula a reference covers
+    // is a precedent. A formula reading a precedent twice (A1 and A1:A3) gets two edges from
+    // it; both are counted and both are taken away, so nothing needs deduplicating.
     const std::size_t n = m_registry.size();
     enum : std::uint8_t { NotNode, Waiting, Done };
     std::vector<std::uint8_t> state(n, NotNode);
-    std::vector<std::uint32_t> indegree(n, 0);
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges; // precedent, dependent
-    const int lastRow = std::min(kRegistryLastRow, sheet.rowCount() - 1);
-    const int lastCol = std::min(kRegistryLastCol, sheet.colCount() - 1);
+    // Registry index by position, column by column: tall ranges (column totals) are read down
+    // a column, which must not cost a cache line per row.
+    constexpr std::size_t kTableRows = kRegistryLastRow + 1;
+    std::vector<std::int32_t> table(kTableRows * (kRegistryLastCol + 1), -1);
     for (std::size_t i = 0; i < n; ++i) {
-        const GridPos p = m_registry[i];
-        if (!inLimits(p.row, p.col))
-            continue;
-        const Cell &cell = sheet.cellAt(p.row, p.col);
-        if (!cell.formula)
+        const GridPos p = m_registry[i].pos;
+        if (p.row < 0 || !inLimits(p.row, p.col))
             continue;
         state[i] = Waiting;
-        const std::uint32_t mark = nextMark();
-        for (const RefItem &ref : cell.formula->refs) {
+        table[static_cast<std::size_t>(p.col) * kTableRows + static_cast<std::size_t>(p.row)]
+                = static_cast<std::int32_t>(i);
+    }
+    // The precedents of every node, listed once: each formula's references are scanned once.
+    std::vector<std::uint32_t> predStart(n + 1, 0);
+    std::vector<std::uint32_t> preds;
+    preds.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        predStart[i] = static_cast<std::uint32_t>(preds.size());
+        if (state[i] != Waiting)
+            continue;
+        const Entry &entry = m_registry[i];
+        for (std::uint32_t k = entry.refBegin; k < entry.refBegin + entry.refCount; ++k) {
+            const RefItem &ref = m_refPool[k];
             if (ref.kind == RefKind::Tab || ref.kind == RefKind::ChildTotal)
                 continue;
-            const int r2 = std::min({ref.row2, lastRow, static_cast<int>(m_slots.size()) - 1});
-            for (int r = std::max(ref.row1, 0); r <= r2; ++r) {
-                auto &slots = m_slots[static_cast<std::size_t>(r)];
-                const int c2 = std::min({ref.col2, lastCol, static_cast<int>(slots.size()) - 1});
-                for (int c = std::max(ref.col1, 0); c <= c2; ++c) {
-                    Slot &slot = slots[static_cast<std::size_t>(c)];
-                    if (slot.regIndex < 0 || slot.mark == mark)
-                        continue;
-                    slot.mark = mark;
-                    edges.emplace_back(static_cast<std::uint32_t>(slot.regIndex),
-                                       static_cast<std::uint32_t>(i));
-                    ++indegree[i];
+            const int r1 = std::max(ref.row1, 0);
+            const int r2 = std::min(ref.row2, kRegistryLastRow);
+            const int c2 = std::min(ref.col2, kRegistryLastCol);
+            for (int c = std::max(ref.col1, 0); c <= c2; ++c) {
+                const std::int32_t *column = table.data() + static_cast<std::size_t>(c) * kTableRows;
+                for (int r = r1; r <= r2; ++r) {
+                    if (column[r] >= 0)
+                        preds.push_back(static_cast<std::uint32_t>(column[r]));
                 }
             }
         }
     }
-    // Dependents of each node, in one array.
+    predStart[n] = static_cast<std::uint32_t>(preds.size());
+    table = {};
+    // Turned around: the dependents of every node.
+    std::vector<std::uint32_t> indegree(n);
     std::vector<std::uint32_t> start(n + 1, 0);
-    for (const auto &e : edges)
-        ++start[e.first + 1];
+    for (std::size_t i = 0; i < n; ++i)
+        indegree[i] = predStart[i + 1] - predStart[i];
+    for (const std::uint32_t p : preds)
+        ++start[p + 1];
     for (std::size_t i = 0; i < n; ++i)
         start[i + 1] += start[i];
-    std::vector<std::uint32_t> targets(edges.size());
+    std::vector<std::uint32_t> targets(preds.size());
     {
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (const auto &e : edges)
-            targets[fill[e.first]++] = e.second;
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::uint32_t k = predStart[i]; k < predStart[i + 1]; ++k)
+                targets[fill[preds[k]]++] = static_cast<std::uint32_t>(i);
+        }
     }
-    edges = {};
+    preds = {};
+    predStart = {};
 
     std::vector<GridPos> order;
     order.reserve(n);
-    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> ready;
+    ReadySet ready(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (state[i] == Waiting && indegree[i] == 0)
-            ready.push(static_cast<std::uint32_t>(i));
+            ready.insert(static_cast<std::uint32_t>(i));
     }
     while (!ready.empty()) {
-        const std::uint32_t i = ready.top();
-        ready.pop();
+        const std::uint32_t i = ready.popSmallest();
         state[i] = Done;
-        order.push_back(m_registry[i]);
+        order.push_back(m_registry[i].pos);
         for (std::uint32_t t = start[i]; t < start[i + 1]; ++t) {
             const std::uint32_t d = targets[t];
             if (--indegree[d] == 0 && state[d] == Waiting)
-                ready.push(d);
+                ready.insert(d);
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (state[i] == Waiting)
-            order.push_back(m_registry[i]);
+            order.push_back(m_registry[i].pos);
     }
     return order;
 }

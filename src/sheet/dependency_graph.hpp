@@ -9,7 +9,10 @@
 // - rectangles (and anything beyond the query limits) are range items, found by a hash of their
 //   rectangle and kind and listed in buckets of kRowsPerBlock rows for the queries;
 // - links of both live in one pool with a free list, so registering allocates only while the
-//   pool grows.
+//   pool grows;
+// - each registry entry keeps the references it was registered with in a shared pool, so that
+//   unregistering removes exactly those and the full recalculation orders the formulas without
+//   visiting the cells.
 // Invariant: a registered formula has one link per distinct (rectangle, kind) it reads; an item
 // without links does not exist. Walks never recurse: they run on explicit stacks and mark
 // visited slots with a generation number.
@@ -63,13 +66,15 @@ public:
 
     // ---- Registries ----
     // Adds the formula cell to the registry (at the end) and its references to the index. A
-    // cell already registered is first unregistered with `refs`.
+    // cell already registered is first unregistered.
     void registerFormula(int row, int col, const RefList &refs);
-    // Removes the formula cell from the registry and from the items of `refs`, the references
-    // it was registered with.
-    void unregisterFormula(int row, int col, const RefList &refs);
+    // Removes the formula cell from the registry and from the items of the references it was
+    // registered with.
+    void unregisterFormula(int row, int col);
     bool isRegistered(int row, int col) const;
     std::size_t formulaCount() const { return m_registry.size() - m_registryHoles; }
+    // The references a registered formula was registered with (each once); empty otherwise.
+    RefList registeredReferences(int row, int col) const;
     // The registry in entry order.
     std::vector<GridPos> registry() const;
     // Empties both registries.
@@ -101,10 +106,9 @@ public:
     // The same starting from every dependent of (row, col) under `kind`; those are included.
     const std::vector<GridPos> &recalcOrderByKind(int row, int col, RefKind kind);
     // Every registered formula within the query limits, each once, after everything it reads;
-    // among formulas free to go, the earliest in the registry goes first. The precedents are
-    // read from the sheet's formulas. Formulas caught in a cycle (which the circular test
-    // keeps out) come last, in registry order.
-    std::vector<GridPos> fullOrder(const Sheet &sheet);
+    // among formulas free to go, the earliest in the registry goes first. Formulas caught in a
+    // cycle (which the circular test keeps out) come last, in registry order.
+    std::vector<GridPos> fullOrder();
 
 private:
     struct Slot
@@ -142,6 +146,15 @@ private:
     const Slot *slotAt(int row, int col) const;
     Slot &ensureSlot(int row, int col);
 
+    // A registry entry: the formula cell (row -1 once removed) and its references in m_refPool.
+    struct Entry
+    {
+        GridPos pos;
+        std::uint32_t refBegin;
+        std::uint32_t refCount;
+    };
+
+    void addEntry(int row, int col, const RefList &refs);
     std::int32_t newLink(int row, int col, RefKind kind, std::int32_t next);
     void freeLink(std::int32_t link);
     // Unlinks the first link of `dependent` (and for single-cell lists of `kind`) from a list.
@@ -180,8 +193,9 @@ private:
     std::vector<std::int32_t> m_rangeHash; // open addressing; -1 empty, -2 erased
     std::size_t m_hashUsed = 0;            // entries and erased marks
     std::vector<std::vector<std::int32_t>> m_rangeBlocks; // range ids by block of rows
-    std::vector<GridPos> m_registry;       // entry order; row -1 marks a removed entry
+    std::vector<Entry> m_registry;         // entry order
     std::size_t m_registryHoles = 0;
+    std::vector<RefItem> m_refPool;
 
     // Walk state, kept to reuse its buffers.
     std::uint32_t m_mark = 0;

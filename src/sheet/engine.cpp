@@ -37,10 +37,9 @@ void CalcEngine::registerFormula(Sheet &, int row, int col, const RefList &refs)
     m_graph.registerFormula(row, col, refs);
 }
 
-void CalcEngine::unregisterFormula(Sheet &sheet, int row, int col)
+void CalcEngine::unregisterFormula(Sheet &, int row, int col)
 {
-    const Cell &cell = sheet.cellAt(row, col);
-    m_graph.unregisterFormula(row, col, cell.formula ? cell.formula->refs : RefList());
+    m_graph.unregisterFormula(row, col);
 }
 
 void CalcEngine::calculateCell(Sheet &sheet, int row, int col)
@@ -77,7 +76,7 @@ void CalcEngine::recalcByKind(Sheet &sheet, int row, int col, RefKind kind, bool
 
 void CalcEngine::recalcAll(Sheet &sheet)
 {
-    calculateAll(sheet, m_graph.fullOrder(sheet), false);
+    calculateAll(sheet, m_graph.fullOrder(), false);
     updateColumnTotals(sheet);
     repaint(sheet, -1, -1);
 }

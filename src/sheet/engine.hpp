@@ -48,7 +48,6 @@ public:
 
     bool isCircular(const Sheet &sheet, int row, int col, const RefList &refs) override;
     void registerFormula(Sheet &sheet, int row, int col, const RefList &refs) override;
-    // Uses the references the cell's formula still holds.
     void unregisterFormula(Sheet &sheet, int row, int col) override;
     void calculateCell(Sheet &sheet, int row, int col) override;
     void recalcDependents(Sheet &sheet, int row, int col, bool columnTotals) override;

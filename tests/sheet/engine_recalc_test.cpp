@@ -233,6 +233,17 @@ TEST_F(RecalcTest, FullRecalculationTakesTheEarliestFreeFormulaFirst)
     EXPECT_EQ(shown("A1"), "14");
 }
 
+TEST_F(RecalcTest, APrecedentReadTwiceIsWaitedForOnce)
+{
+    ASSERT_TRUE(enter("B1", "=A1+SUM(A1:A3)+A2"));
+    ASSERT_TRUE(enter("A1", "=2"));
+    ASSERT_TRUE(enter("A2", "=A1*10"));
+    calculated.clear();
+    sheet.recalcAll();
+    EXPECT_EQ(calculated, cells({"A1", "A2", "B1"}));
+    EXPECT_EQ(shown("B1"), "44");
+}
+
 TEST_F(RecalcTest, PartnerEditsLeaveTabReadersAlone)
 {
     Sheet partner;

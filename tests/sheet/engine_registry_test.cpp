@@ -138,8 +138,8 @@ TEST(DependencyGraphTest, QueriesStopAtTheLastRowAndColumn)
     }
     // The items exist all the same and leave with their formulas.
     EXPECT_EQ(g.items().size(), 4u);
-    g.unregisterFormula(6, 5, {RefItem{1003, 4, 1003, 4, RefKind::Plain}});
-    g.unregisterFormula(7, 5, {RefItem{4, 63, 4, 63, RefKind::Plain}});
+    g.unregisterFormula(6, 5);
+    g.unregisterFormula(7, 5);
     EXPECT_EQ(g.items().size(), 2u);
 }
 
