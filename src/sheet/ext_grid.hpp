@@ -491,6 +491,13 @@ protected:
     // The grid size changed (after the counts were clamped and the selection kept inside).
     virtual void gridSizeChanged() { }
 
+    // Read directly by the spreadsheet's store; changed only through the setters above.
+    int m_colCount = 30;
+    int m_rowCount = 50;
+    int m_fixedCols = 3;
+    int m_fixedRows = 3;
+    int m_gridDrawMode = 1;
+
 private:
     struct Drag
     {
@@ -513,11 +520,6 @@ private:
     HitResult borderHit(int x, int y, int row, int col, AxisGeometry::Region rowRegion,
                         AxisGeometry::Region colRegion) const;
 
-    int m_colCount = 30;
-    int m_rowCount = 50;
-    int m_fixedCols = 3;
-    int m_fixedRows = 3;
-    int m_gridDrawMode = 1;
     int m_colGuideDrawing = 0;
     int m_rowGuideDrawing = 0;
     bool m_colCmdDrawing = false;

@@ -29,65 +29,6 @@ Sheet::~Sheet() = default;
 
 // ---- Settings ----
 
-void Sheet::setGridDrawMode(int mode)
-{
-    m_gridDrawMode = mode;
-    if (mode == 0 || mode == 3) {
-        m_fixedRows = 1;
-        m_fixedCols = 1;
-    } else if (mode == 1 || mode == 2) {
-        m_fixedRows = 3;
-        m_fixedCols = 3;
-    }
-}
-
-void Sheet::setFixedRows(int rows)
-{
-    m_fixedRows = std::max(0, rows);
-}
-
-void Sheet::setFixedCols(int cols)
-{
-    m_fixedCols = std::max(0, cols);
-}
-
-void Sheet::setRowCount(int rows)
-{
-    m_rowCount = std::max(1, rows);
-    const std::size_t keep = static_cast<std::size_t>(m_rowCount - 1);
-    if (m_rows.size() > keep) {
-        for (std::size_t r = keep; r < m_rows.size(); ++r) {
-            if (!m_rows[r])
-                continue;
-            for (std::size_t c = 0; c < m_rows[r]->cells.size(); ++c) {
-                if (m_rows[r]->cells[c] && m_rows[r]->cells[c]->formula)
-                    m_engine->unregisterFormula(*this, static_cast<int>(r) + 1,
-                                                static_cast<int>(c) + 1);
-            }
-        }
-        m_rows.resize(keep);
-    }
-}
-
-void Sheet::setColCount(int cols)
-{
-    m_colCount = std::max(1, cols);
-    const std::size_t keep = static_cast<std::size_t>(m_colCount - 1);
-    for (std::size_t r = 0; r < m_rows.size(); ++r) {
-        if (!m_rows[r] || m_rows[r]->cells.size() <= keep)
-            continue;
-        for (std::size_t c = keep; c < m_rows[r]->cells.size(); ++c) {
-            if (m_rows[r]->cells[c] && m_rows[r]->cells[c]->formula)
-                m_engine->unregisterFormula(*this, static_cast<int>(r) + 1,
-                                            static_cast<int>(c) + 1);
-        }
-        m_rows[r]->cells.resize(keep);
-        trimRow(r);
-    }
-    if (m_columns.size() > keep)
-        m_columns.resize(keep);
-}
-
 void Sheet::setClock(const base::Clock *clock)
 {
     m_clock = clock ? clock : &m_systemClock;

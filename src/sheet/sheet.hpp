@@ -11,6 +11,7 @@
 
 #include "sheet/cell.hpp"
 #include "sheet/engine_seam.hpp"
+#include "sheet/ext_grid.hpp"
 #include "sheet/format_source.hpp"
 #include "sheet/formula_code.hpp"
 #include "sheet/formula_parser.hpp"
@@ -76,28 +77,16 @@ inline constexpr int kEnterKey = 13;
 // The input cap: texts longer than this are refused, because sheet files cannot keep them.
 inline constexpr std::size_t kDefaultTextCap = 2047;
 
-class Sheet
+class Sheet : public ExtGrid
 {
 public:
     Sheet();
-    virtual ~Sheet();
+    ~Sheet() override;
     Sheet(const Sheet &) = delete;
     Sheet &operator=(const Sheet &) = delete;
 
-    // ---- Settings (published properties; defaults of the grid control) ----
-    // Layout of the fixed area: 0 lists, 1 record-bound detail sheet, 2 title sheet, 3 print
-    // layout sheet. Modes 0 and 3 force one fixed row and column, 1 and 2 three.
-    int gridDrawMode() const { return m_gridDrawMode; }
-    void setGridDrawMode(int mode);
-    int fixedRows() const { return m_fixedRows; }
-    int fixedCols() const { return m_fixedCols; }
-    void setFixedRows(int rows);
-    void setFixedCols(int cols);
-    // Grid size, fixed part included. Shrinking releases what lies beyond.
-    int rowCount() const { return m_rowCount; }
-    int colCount() const { return m_colCount; }
-    void setRowCount(int rows);
-    void setColCount(int cols);
+    // ---- Settings (the grid's own are ExtGrid's; shrinking the grid releases what lies
+    // beyond) ----
     // 0 no references, 1 plain, 2 title sheet with a partner, 3 detail sheet whose partner is
     // the title sheet.
     int sheetReference() const { return m_sheetReference; }
@@ -151,8 +140,6 @@ public:
     std::function<void(Sheet &, int row, int oldKind, int newKind)> onRowKindChanged;
     // A store changed a cell.
     std::function<void(Sheet &, int row, int col)> onCellChanged;
-    // Something shown changed: a cell, a whole row (col -1) or the whole sheet (both -1).
-    std::function<void(int row, int col)> onInvalidate;
     // acROWBREAK: the owner reassigns the subtotal ranges.
     std::function<void(Sheet &, const ActionSpec &)> onRowBreak;
     // The sheet a reference of the formula at (row, col) reads from, when not the partner of a
@@ -161,9 +148,9 @@ public:
 
     // ---- Virtual operations of derived sheets ----
     // Canonical text of one reference end for a formula in row formulaRow.
-    virtual std::string referenceText(int row, int col, RefKind kind, int formulaRow) const;
+    std::string referenceText(int row, int col, RefKind kind, int formulaRow) const override;
     // Row kind of a grid row (the stored kind; a plain sheet only has 0-2).
-    virtual int rowKind(int row) const;
+    int rowKind(int row) const override;
     // Column attribute code of a grid column (1 without column definitions).
     virtual int columnAttributeCode(int col) const;
     // Values of the print-layout functions TREE, TITLE (its argument as text), PAGE, SUBPAGE
@@ -181,6 +168,22 @@ public:
         const Row *r = rowOf(row);
         return r ? r->rate : 0;
     }
+
+    // ---- The grid's operations as the spreadsheet answers them (sheet_grid.cpp) ----
+    // The cell's input text through onInputEntry.
+    std::string getEditText(int row, int col) const override;
+    // Stores through setCellText as the editor's entry; the refusal is lastError().
+    bool commitEdit(int col, int row, bool showErrors, const std::string &text) override;
+    // The last stored row (at least the last fixed one).
+    int lastUsedRow() const override;
+    std::optional<std::string> displayTextOf(int row, int col) const override;
+    const MergeList &gridMerges() const override { return m_merges; }
+    int referenceMode() const override { return m_sheetReference; }
+    ExtGrid *referencePartner() const override { return m_tabSheet; }
+    int editRefusal() const override { return m_lastError; }
+    // Delete: onUpdateCells (key 46) may refuse; else the editable cells of the selection are
+    // cleared and onInputChange raised with key 46.
+    void clearSelectionValues() override;
 
     // ---- Reading (never creates storage) ----
     bool isStorable(int row, int col) const;
@@ -296,6 +299,9 @@ public:
         }
     }
 
+protected:
+    void gridSizeChanged() override;
+
 private:
     struct TypedStore;
 
@@ -320,11 +326,6 @@ private:
     bool validAction(const ActionSpec &action) const;
     int lastIndexFor(const ActionSpec &action) const;
 
-    int m_gridDrawMode = 1;
-    int m_fixedRows = 3;
-    int m_fixedCols = 3;
-    int m_rowCount = 50;
-    int m_colCount = 30;
     int m_sheetReference = 1;
     Sheet *m_tabSheet = nullptr;
     bool m_onlyColRefer = false;
