@@ -802,8 +802,8 @@ CalcOutcome Evaluator::store(Sheet &sheet, int row, int col, const EvalResult &r
     switch (result.kind) {
     case EvalResult::Kind::Number:
         kind = CellKind::NumberFormula;
-        if (sheet.columnAttributeCode(col) == kColumnCodeAggregated
-            && isRatedTotalRow(sheet.rowKind(row)))
+        if (isRatedTotalRow(sheet.rowKind(row))
+            && sheet.columnAttributeCode(col) == kColumnCodeAggregated)
             value *= sheet.rowRate(row);
         if (cell->roundCode != 0)
             value = roundValue(value, cell->roundCode);

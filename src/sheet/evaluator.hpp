@@ -49,7 +49,7 @@ struct CalcOutcome
 {
     bool changed = false;     // value, text or kind changed (the value-changed bit was due)
     bool faulted = false;     // the evaluation faulted and "!NUM" was stored
-    bool textResult = false;  // the cell now holds a text result (callers repaint the row)
+    bool textResult = false;  // the result is a text: a changed one repaints the whole row
 };
 
 class Evaluator
