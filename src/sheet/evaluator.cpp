@@ -76,6 +76,43 @@ std::optional<long double> textAsNumber(std::string_view text)
     return readExponentNumber(text);
 }
 
+// x^y: exact powers for whole exponents (any sign of x), powl for x > 0, a fault for a negative
+// x with a fractional y; 0^y is 0, 1 or a division by zero.
+long double power(long double x, long double y, std::uint8_t &flags)
+{
+    if (x == 0) {
+        if (y < 0) {
+            flags |= DivisionErrorFlag;
+            return 0;
+        }
+        return y == 0 ? 1 : 0;
+    }
+    if (std::trunc(y) == y) {
+        const long double e = std::fabs(y);
+        long double r = 1;
+        if (e < 0x1p62L) {
+            auto n = static_cast<unsigned long long>(e);
+            long double b = x;
+            while (n != 0) {
+                if (n & 1)
+                    r *= b;
+                n >>= 1;
+                if (n != 0)
+                    b *= b;
+            }
+        } else {
+            // Every whole number this large is even.
+            r = std::pow(std::fabs(x), e);
+        }
+        return y < 0 ? 1 / r : r;
+    }
+    if (x < 0) {
+        flags |= kFaultFlag;
+        return 0;
+    }
+    return std::pow(x, y);
+}
+
 } // namespace
 
 std::string_view cellErrorText(CellError error)
@@ -353,43 +390,6 @@ bool Evaluator::State::convertCell(Value &v, char type, bool total)
             v = Value{0, 0, 0, 0, type == 'l' ? ValueKind::Logical : ValueKind::Number, flags};
         return false;
     }
-}
-
-// x^y: exact powers for whole exponents (any sign of x), powl for x > 0, a fault for a negative
-// x with a fractional y; 0^y is 0, 1 or a division by zero.
-static long double power(long double x, long double y, std::uint8_t &flags)
-{
-    if (x == 0) {
-        if (y < 0) {
-            flags |= DivisionErrorFlag;
-            return 0;
-        }
-        return y == 0 ? 1 : 0;
-    }
-    if (std::trunc(y) == y) {
-        const long double e = std::fabs(y);
-        long double r = 1;
-        if (e < 0x1p62L) {
-            auto n = static_cast<unsigned long long>(e);
-            long double b = x;
-            while (n != 0) {
-                if (n & 1)
-                    r *= b;
-                n >>= 1;
-                if (n != 0)
-                    b *= b;
-            }
-        } else {
-            // Every whole number this large is even.
-            r = std::pow(std::fabs(x), e);
-        }
-        return y < 0 ? 1 / r : r;
-    }
-    if (x < 0) {
-        flags |= kFaultFlag;
-        return 0;
-    }
-    return std::pow(x, y);
 }
 
 void Evaluator::State::binary(TokenKind op)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,8 @@ struct EvalContext
             t = base::cutBytes(t, kTextCap);
         v.kind = ValueKind::Text;
         const char *base = arena.data();
-        if (t.data() >= base && t.data() + t.size() <= base + arena.size()) {
+        const std::less_equal<const char *> le;
+        if (le(base, t.data()) && le(t.data() + t.size(), base + arena.size())) {
             v.textOffset = static_cast<std::uint32_t>(t.data() - base);
         } else {
             v.textOffset = static_cast<std::uint32_t>(arena.size());
