@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
@@ -30,6 +32,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifdef KESTA_HAVE_IXION
+#include <ixion/document.hpp>
+#endif
 
 // ---- Heap counting: live bytes as malloc hands them out ----
 
@@ -232,11 +238,30 @@ std::string w1Total()
     return loadedW1().cellDisplayText(kRows + 2, kCols + 2);
 }
 
+// Mean seconds of the last run of each case, for the ratios against libixion.
+struct Timing
+{
+    double seconds = 0;
+    long long runs = 0;
+    void add(std::chrono::steady_clock::time_point start)
+    {
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++runs;
+    }
+    double mean() const { return runs ? seconds / static_cast<double>(runs) : 0; }
+};
+Timing g_fullRecalc;
+Timing g_singleEdit;
+
 void full_recalc(benchmark::State &state)
 {
     Sheet &sheet = loadedW1();
-    for (auto _ : state)
+    g_fullRecalc = {};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         sheet.recalcAll();
+        g_fullRecalc.add(start);
+    }
     state.SetLabel("BH1000 = " + w1Total()
                    + "; goal <= 20 ms; peers: HyperFormula 3.5 build+calc 580-880 ms, "
                      "libixion 0.17 600-720 ms");
@@ -249,9 +274,12 @@ void single_edit(benchmark::State &state)
     const int row = 501 + 2;
     const int col = 2 + 2;
     bool one = false;
+    g_singleEdit = {};
     for (auto _ : state) {
         one = !one;
+        const auto start = std::chrono::steady_clock::now();
         sheet.setCellText(row, col, one ? "1" : "2", true, EntryOrigin::Editor);
+        g_singleEdit.add(start);
     }
     state.SetLabel("B501 alternating 1 and 2; goal <= 0.5 ms; peers: HyperFormula 3.5 4-5 ms, "
                    "libixion 0.17 12-16 ms");
@@ -419,15 +447,109 @@ void heap_per_formula(benchmark::State &state)
 }
 BENCHMARK(heap_per_formula)->Iterations(1);
 
+#ifdef KESTA_HAVE_IXION
+// ---- W1 in an ixion document ----
+// ixion 0.17 has no ROUND: the W1 it calculates takes P*1.08 for ROUND(P*1.08,0). Everything
+// else is entered as it is.
+
+std::string ixionFormula(const std::string &input)
+{
+    constexpr std::string_view round = "=ROUND(";
+    constexpr std::string_view digits = ",0)";
+    if (input.rfind(round, 0) == 0)
+        return input.substr(round.size(), input.size() - round.size() - digits.size());
+    return input.substr(1);
+}
+
+std::unique_ptr<ixion::document> ixionW1()
+{
+    auto doc = std::make_unique<ixion::document>();
+    doc->append_sheet("W1");
+    for (int r = 1; r <= kRows; ++r) {
+        for (int k = 1; k <= kCols; ++k) {
+            const std::string input = w1Input(r, k);
+            const std::string cell = name(k, r);
+            if (input[0] == '=')
+                doc->set_formula_cell(cell, ixionFormula(input));
+            else
+                doc->set_numeric_cell(cell, std::stod(input));
+        }
+    }
+    return doc;
+}
+
+Timing g_ixionFullRecalc;
+Timing g_ixionSingleEdit;
+double g_ixionTotal = 0;
+
+void ixion_full_recalc(benchmark::State &state)
+{
+    g_ixionFullRecalc = {};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = ixionW1(); // every formula is dirty until calculated
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        doc->calculate(0);
+        g_ixionFullRecalc.add(start);
+        state.PauseTiming();
+        g_ixionTotal = doc->get_numeric_value(name(kCols, kRows));
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("substitution: ROUND(P*1.08,0) -> P*1.08");
+}
+BENCHMARK(ixion_full_recalc)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ixion_single_edit(benchmark::State &state)
+{
+    auto doc = ixionW1();
+    doc->calculate(0);
+    const std::string b501 = name(2, 501);
+    bool one = false;
+    g_ixionSingleEdit = {};
+    for (auto _ : state) {
+        one = !one;
+        const auto start = std::chrono::steady_clock::now();
+        doc->set_numeric_cell(b501, one ? 1.0 : 2.0);
+        doc->calculate(0);
+        g_ixionSingleEdit.add(start);
+    }
+    state.SetLabel("B501 alternating 1 and 2");
+}
+BENCHMARK(ixion_single_edit)->Unit(benchmark::kMicrosecond);
+
+// The two ratios, on stderr so that --benchmark_format=json stays valid on stdout.
+void printIxionComparison()
+{
+    std::fprintf(stderr, "ixion substitution: ROUND(P*1.08,0) -> P*1.08\n");
+    std::fprintf(stderr, "BH1000: kesta %s, ixion %.15g\n", w1Total().c_str(), g_ixionTotal);
+    const auto ratio = [](const Timing &ixion, const Timing &kesta) {
+        return kesta.mean() > 0 ? ixion.mean() / kesta.mean() : 0.0;
+    };
+    std::fprintf(stderr, "ratio full recalculation (ixion / kesta): %.1fx (goal >= 30x)\n",
+                 ratio(g_ixionFullRecalc, g_fullRecalc));
+    std::fprintf(stderr, "ratio single edit (ixion / kesta): %.1fx (goal >= 30x)\n",
+                 ratio(g_ixionSingleEdit, g_singleEdit));
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+#ifdef KESTA_HAVE_IXION
+    benchmark::AddCustomContext("libixion", "0.17");
+#else
     benchmark::AddCustomContext("libixion", "not built");
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+#ifdef KESTA_HAVE_IXION
+    printIxionComparison();
+#endif
     benchmark::Shutdown();
     return 0;
 }
