@@ -424,6 +424,7 @@ void heap_per_formula(benchmark::State &state)
 {
     double perFormula = 0;
     double meanText = 0;
+    double registries = 0;
     for (auto _ : state) {
         std::unique_ptr<Sheet> w1, numbers;
         const long long full = heapOf([] {
@@ -440,9 +441,14 @@ void heap_per_formula(benchmark::State &state)
         w1->forEachFormulaCell([&](int, int, Cell &cell) { textBytes += cell.formula->text.size(); });
         meanText = static_cast<double>(textBytes) / kFormulaCount;
         perFormula = static_cast<double>(full - bare) / kFormulaCount - meanText;
+        // The registries' share: what emptying them gives back.
+        const long double before = static_cast<long double>(g_liveBytes.load());
+        w1->engine().clear(*w1);
+        registries = static_cast<double>(before - g_liveBytes.load()) / kFormulaCount;
     }
     state.counters["bytes"] = perFormula;
     state.counters["mean_text"] = meanText;
+    state.counters["registries"] = registries;
     state.SetLabel("beyond the formula text; goal <= 200 bytes");
 }
 BENCHMARK(heap_per_formula)->Iterations(1);

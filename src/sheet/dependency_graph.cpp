@@ -74,6 +74,13 @@ private:
     std::size_t m_size = 0;
 };
 
+// Empties a vector and gives its memory back ("v = {}" keeps the capacity).
+template<class T>
+void release(std::vector<T> &v)
+{
+    std::vector<T>().swap(v);
+}
+
 // Whether refs[i] already occurred before i (a formula reads each rectangle once).
 bool seenBefore(const RefList &refs, std::size_t i)
 {
@@ -390,21 +397,21 @@ void DependencyGraph::compactRegistry()
 void DependencyGraph::clear()
 {
     // Release the memory too: a cleared sheet is often refilled with far less.
-    m_slots = {};
-    m_links = {};
+    release(m_slots);
+    release(m_links);
     m_freeLinks = -1;
-    m_ranges = {};
-    m_freeRanges = {};
+    release(m_ranges);
+    release(m_freeRanges);
     m_rangeCount = 0;
-    m_rangeHash = {};
+    release(m_rangeHash);
     m_hashUsed = 0;
-    m_rangeBlocks = {};
-    m_registry = {};
+    release(m_rangeBlocks);
+    release(m_registry);
     m_registryHoles = 0;
-    m_refPool = {};
-    m_pending = {};
-    m_frames = {};
-    m_order = {};
+    release(m_refPool);
+    release(m_pending);
+    release(m_frames);
+    release(m_order);
 }
 
 void DependencyGraph::resetIndex()
@@ -743,7 +750,7 @@ std::vector<GridPos> DependencyGraph::fullOrder()
         }
     }
     predStart[n] = static_cast<std::uint32_t>(preds.size());
-    table = {};
+    release(table);
     // Turned around: the dependents of every node.
     std::vector<std::uint32_t> indegree(n);
     std::vector<std::uint32_t> start(n + 1, 0);
@@ -761,8 +768,8 @@ std::vector<GridPos> DependencyGraph::fullOrder()
                 targets[fill[preds[k]]++] = static_cast<std::uint32_t>(i);
         }
     }
-    preds = {};
-    predStart = {};
+    release(preds);
+    release(predStart);
 
     std::vector<GridPos> order;
     order.reserve(n);
