@@ -517,6 +517,7 @@ private:
     int fixedRowExtent(int row) const;
     void invalidateSelectionChange(const Selection &before, const Selection &after) const;
     GridPoint dataCellNear(int x, int y) const;
+    void dragToCell(GridPoint cell);
     HitResult borderHit(int x, int y, int row, int col, AxisGeometry::Region rowRegion,
                         AxisGeometry::Region colRegion) const;
 

@@ -146,7 +146,11 @@ bool ExtGrid::pointerPress(int x, int y, unsigned modifiers)
 
 void ExtGrid::pointerMove(int x, int y)
 {
-    const GridPoint cell = dataCellNear(x, y);
+    dragToCell(dataCellNear(x, y));
+}
+
+void ExtGrid::dragToCell(GridPoint cell)
+{
     if (!bounds().isData(cell.row, cell.col))
         return;
     switch (m_drag.kind) {
@@ -238,11 +242,18 @@ void ExtGrid::autoScrollStep(int x, int y)
     if (rowStep == 0 && colStep == 0)
         return;
     setTopLeft(g.rows.scrollBy(topRow(), rowStep), g.cols.scrollBy(leftCol(), colStep));
-    // The cell at the edge the pointer passed is the one reached.
+    // The drag reaches the first or last fully shown cell on the side the pointer left.
     const GridGeometry &now = geometry();
-    const int edgeY = rowStep < 0 ? now.rows.scrollStart() : rowStep > 0 ? now.rows.scrollEnd() - 1 : y;
-    const int edgeX = colStep < 0 ? now.cols.scrollStart() : colStep > 0 ? now.cols.scrollEnd() - 1 : x;
-    pointerMove(edgeX, edgeY);
+    GridPoint cell = dataCellNear(x, y);
+    if (rowStep != 0) {
+        const int row = rowStep < 0 ? topRow() : now.rows.lastFullyVisible(topRow());
+        cell.row = row >= 0 ? row : topRow();
+    }
+    if (colStep != 0) {
+        const int col = colStep < 0 ? leftCol() : now.cols.lastFullyVisible(leftCol());
+        cell.col = col >= 0 ? col : leftCol();
+    }
+    dragToCell(cell);
 }
 
 void ExtGrid::doubleClick(int x, int y)

@@ -351,6 +351,32 @@ TEST(GridGestureTest, RowMovesTakeDataRowsOnly)
     EXPECT_EQ(g.calls, (std::vector<std::string>{"moveColumns 2 4 1"}));
 }
 
+TEST(GridGestureTest, DragsOutsideScrollOneCellPerStepAndDoubleClicksEdit)
+{
+    TestGrid g;
+    makeList(g);
+    g.pointerPress(38 + 5, 20 + 5, 0); // cell (1, 1)
+    const int below = g.viewportHeight() + 20;
+    g.autoScrollStep(38 + 5, below);
+    EXPECT_EQ(g.topRow(), 2);
+    EXPECT_EQ(g.selection().rect, (GridRect{1, 1, 1, 11}));
+    g.autoScrollStep(38 + 5, below);
+    EXPECT_EQ(g.topRow(), 3);
+    EXPECT_EQ(g.selection().rect.bottom, 12);
+    g.pointerRelease(38 + 5, below);
+    g.autoScrollStep(38 + 5, below); // no drag: nothing
+    EXPECT_EQ(g.topRow(), 3);
+
+    // A double click goes to onGridDblClick; unhandled, it edits as F2.
+    bool handled = true;
+    g.onGridDblClick = [&](ExtGrid &, const GridRect &) { return handled; };
+    g.doubleClick(38 + 5, 20 + 5);
+    EXPECT_FALSE(g.isEditing());
+    handled = false;
+    g.doubleClick(38 + 5, 20 + 5);
+    EXPECT_TRUE(g.isEditing());
+}
+
 // Damaged merge lists, hidden items and odd viewports never break the invariants: the current
 // cell is a data cell, the top-left of its merge, shown when anything is shown, inside the
 // selection; the selection rectangle is closed under merges.
