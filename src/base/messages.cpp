@@ -47,11 +47,20 @@ MessageAnswer safestAnswer(MessageButtons buttons)
 MessageAnswer ScriptedMessages::show(MessageKind kind, MessageButtons buttons,
                                      std::string_view text)
 {
-    m_shown.push_back(Shown{kind, buttons, std::string(text)});
+    m_shown.push_back(Shown{kind, buttons, std::string(text), {}});
     if (m_answers.empty())
         return safestAnswer(buttons);
     const MessageAnswer answer = m_answers.front();
     m_answers.pop_front();
+    return answer;
+}
+
+MessageAnswer ScriptedMessages::showWithCaptions(MessageKind kind, MessageButtons buttons,
+                                                 std::string_view text,
+                                                 const std::vector<std::string> &captions)
+{
+    const MessageAnswer answer = show(kind, buttons, text);
+    m_shown.back().captions = captions;
     return answer;
 }
 

@@ -26,6 +26,17 @@ public:
     virtual ~MessageService() = default;
     // Shows a modal message (text in UTF-8; "\r\n" is a line break) and returns the answer.
     virtual MessageAnswer show(MessageKind kind, MessageButtons buttons, std::string_view text) = 0;
+    // The same box with the system's own button captions, in button order (OK; Yes, No;
+    // Yes, No, Cancel), e.g. "移動(&M)", "コピー(&C)", "キャンセル" for Yes, No and Cancel. An
+    // empty or missing caption keeps the standard one. Services that cannot label buttons
+    // show the standard box.
+    virtual MessageAnswer showWithCaptions(MessageKind kind, MessageButtons buttons,
+                                           std::string_view text,
+                                           const std::vector<std::string> &captions)
+    {
+        (void)captions;
+        return show(kind, buttons, text);
+    }
 };
 
 // Test double: answers from a queue, the safest answer when the queue is empty, and records
@@ -38,10 +49,13 @@ public:
         MessageKind kind;
         MessageButtons buttons;
         std::string text;
+        std::vector<std::string> captions; // showWithCaptions only
     };
 
     void queueAnswer(MessageAnswer answer) { m_answers.push_back(answer); }
     MessageAnswer show(MessageKind kind, MessageButtons buttons, std::string_view text) override;
+    MessageAnswer showWithCaptions(MessageKind kind, MessageButtons buttons, std::string_view text,
+                                   const std::vector<std::string> &captions) override;
     const std::vector<Shown> &shown() const { return m_shown; }
     void clear() { m_shown.clear(); }
 

@@ -53,6 +53,14 @@ QtMessageService::QtMessageService(QWidget *parent) : m_parent(parent)
 base::MessageAnswer QtMessageService::show(base::MessageKind kind, base::MessageButtons buttons,
                                            std::string_view text)
 {
+    return showWithCaptions(kind, buttons, text, {});
+}
+
+base::MessageAnswer QtMessageService::showWithCaptions(base::MessageKind kind,
+                                                       base::MessageButtons buttons,
+                                                       std::string_view text,
+                                                       const std::vector<std::string> &captions)
+{
     if (!m_logPath.empty()) {
         std::ofstream log(m_logPath, std::ios::app | std::ios::binary);
         log << base::captionOf(kind) << '\t' << base::nameOf(buttons) << '\t'
@@ -64,23 +72,29 @@ base::MessageAnswer QtMessageService::show(base::MessageKind kind, base::Message
     QMessageBox box(iconOf(kind), QString::fromUtf8(caption.data(), caption.size()),
                     QString::fromUtf8(text.data(), text.size()).replace("\r\n", "\n"),
                     QMessageBox::NoButton, m_parent);
+    // The caller's caption for the button at `index`, else the standard one.
+    const auto label = [&captions](std::size_t index, const QString &standard) {
+        if (index < captions.size() && !captions[index].empty())
+            return QString::fromStdString(captions[index]);
+        return standard;
+    };
     QPushButton *ok = nullptr, *yes = nullptr, *no = nullptr, *cancel = nullptr;
     switch (buttons) {
     case base::MessageButtons::Ok:
-        ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        ok = box.addButton(label(0, QStringLiteral("OK")), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         break;
     case base::MessageButtons::YesNo:
-        yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+        yes = box.addButton(label(0, QStringLiteral("はい(&Y)")), QMessageBox::YesRole);
+        no = box.addButton(label(1, QStringLiteral("いいえ(&N)")), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
         break;
     case base::MessageButtons::YesNoCancel:
-        yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
-        no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
-        cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+        yes = box.addButton(label(0, QStringLiteral("はい(&Y)")), QMessageBox::YesRole);
+        no = box.addButton(label(1, QStringLiteral("いいえ(&N)")), QMessageBox::NoRole);
+        cancel = box.addButton(label(2, QStringLiteral("キャンセル")), QMessageBox::RejectRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(cancel);
         break;

@@ -6,6 +6,7 @@
 #include "base/messages.hpp"
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -19,6 +20,9 @@ public:
 
     base::MessageAnswer show(base::MessageKind kind, base::MessageButtons buttons,
                              std::string_view text) override;
+    base::MessageAnswer showWithCaptions(base::MessageKind kind, base::MessageButtons buttons,
+                                         std::string_view text,
+                                         const std::vector<std::string> &captions) override;
     void setParent(QWidget *parent) { m_parent = parent; }
 
 private:
