@@ -107,7 +107,18 @@ protected:
 
 std::string ref(std::string_view letters, int row)
 {
-    return std::string(letters) + std::to_string(row);
+    std::string out(letters);
+    out += std::to_string(row);
+    return out;
+}
+
+// The parts joined; g++ 12 warns falsely (-Wrestrict) on chains of "literal" + std::string.
+std::string join(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (std::string_view p : parts)
+        out += p;
+    return out;
 }
 
 // ---- After an edit ----
@@ -128,7 +139,7 @@ TEST_F(RecalcTest, ALongChainIsUpdatedToItsEnd)
 {
     ASSERT_TRUE(enter("A1", "1"));
     for (int r = 2; r <= 1000; ++r)
-        ASSERT_TRUE(enter(ref("A", r), "=" + ref("A", r - 1) + "+1"));
+        ASSERT_TRUE(enter(ref("A", r), join({"=", ref("A", r - 1), "+1"})));
     calculated.clear();
     ASSERT_TRUE(enter("A1", "10"));
     EXPECT_EQ(shown("A1000"), "1009");
@@ -144,8 +155,8 @@ TEST_F(RecalcTest, EveryPathIsCalculatedOnce)
     ASSERT_TRUE(enter("A1", "0.05"));
     ASSERT_TRUE(enter("D1", "100"));
     for (int r = 2; r <= 60; ++r) {
-        ASSERT_TRUE(enter(ref("C", r), "=" + ref("D", r - 1) + "*A1"));
-        ASSERT_TRUE(enter(ref("D", r), "=" + ref("D", r - 1) + "+" + ref("C", r)));
+        ASSERT_TRUE(enter(ref("C", r), join({"=", ref("D", r - 1), "*A1"})));
+        ASSERT_TRUE(enter(ref("D", r), join({"=", ref("D", r - 1), "+", ref("C", r)})));
     }
     calculated.clear();
     ASSERT_TRUE(enter("A1", "0.1"));
@@ -170,17 +181,17 @@ std::vector<std::pair<std::string, std::string>> workload()
             const std::string c = cols[k - 1];
             std::string input;
             if (r % 10 == 0) {
-                input = "=SUM(" + ref(c, r - 9) + ":" + ref(c, r - 1) + ")";
+                input = join({"=SUM(", ref(c, r - 9), ":", ref(c, r - 1), ")"});
             } else if (k <= 4) {
-                input = std::to_string(r) + "." + std::to_string(k);
+                input = join({std::to_string(r), ".", std::to_string(k)});
             } else {
                 const std::string p = ref(cols[k - 2], r);
                 const std::string q = ref(cols[k - 3], r);
                 switch (k % 4) {
-                case 0: input = "=" + p + "*" + q; break;
-                case 1: input = "=ROUND(" + p + "*1.08,0)"; break;
-                case 2: input = "=IF(" + p + ">" + q + "," + p + "-" + q + "," + q + "-" + p + ")"; break;
-                default: input = "=SUM(" + ref("A", r) + ":" + p + ")"; break;
+                case 0: input = join({"=", p, "*", q}); break;
+                case 1: input = join({"=ROUND(", p, "*1.08,0)"}); break;
+                case 2: input = join({"=IF(", p, ">", q, ",", p, "-", q, ",", q, "-", p, ")"}); break;
+                default: input = join({"=SUM(", ref("A", r), ":", p, ")"}); break;
                 }
             }
             lines.emplace_back(ref(c, r), input);
@@ -188,7 +199,7 @@ std::vector<std::pair<std::string, std::string>> workload()
     }
     for (int k = 1; k <= 12; ++k) {
         const std::string c = cols[k - 1];
-        lines.emplace_back(ref(c, 40), "=SUM(" + ref(c, 1) + ":" + ref(c, 39) + ")");
+        lines.emplace_back(ref(c, 40), join({"=SUM(", ref(c, 1), ":", ref(c, 39), ")"}));
     }
     return lines;
 }
