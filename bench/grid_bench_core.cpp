@@ -23,7 +23,7 @@ std::unique_ptr<Sheet> makeGridSheet()
             sheet->setCellText(row, col, std::to_string(row * 100 + col), false);
     }
     for (int i = 0; i < 10; ++i)
-        sheet->merges().add(MergeItem{5 + 4 * i, 480 + 5 * i, 7 + 4 * i, 481 + 5 * i});
+        sheet->merges().add(MergeItem { 5 + 4 * i, 480 + 5 * i, 7 + 4 * i, 481 + 5 * i });
     sheet->setOptions(goRangeSelect | goEditing);
     sheet->setViewportSize(1920, 1080);
     sheet->setTopLeft(500, 3);
@@ -50,8 +50,8 @@ BENCHMARK(hit_test)->Unit(benchmark::kMicrosecond);
 void page_down(benchmark::State &state)
 {
     const auto sheet = makeGridSheet();
-    const KeyPress down{Key::PageDown, 0, {}};
-    const KeyPress up{Key::PageUp, 0, {}};
+    const KeyPress down { Key::PageDown, 0, {} };
+    const KeyPress up { Key::PageUp, 0, {} };
     bool forward = true;
     int seen = 0;
     for (auto _ : state) {

@@ -246,8 +246,8 @@ void EditController::moveAfter(const KeyPress &move)
         return;
     if (move.key == Key::Enter) {
         const MergeIndex merges = m_grid.mergeIndex();
-        const GridPoint next = nextCell(m_grid.navState(), Key::Enter,
-                                        m_grid.navContext(m_grid.geometry(), merges));
+        const GridPoint next = nextCell(
+                m_grid.navState(), Key::Enter, m_grid.navContext(m_grid.geometry(), merges));
         m_grid.setCurrentCell(next.row, next.col);
         return;
     }
@@ -284,14 +284,15 @@ KeyOutcome EditController::editorKey(const KeyPress &key)
     KeyOutcome out;
     if (!m_editing)
         return out;
-    const bool ellipsisKind = m_kind == EditorKind::TextEllipsis || m_kind == EditorKind::EllipsisOnly;
+    const bool ellipsisKind =
+            m_kind == EditorKind::TextEllipsis || m_kind == EditorKind::EllipsisOnly;
     switch (key.key) {
     case Key::Enter:
         out.handled = true;
         if (key.shift() && ellipsisKind)
             ellipsisClick();
         else
-            commit(KeyPress{Key::Enter, 0, {}});
+            commit(KeyPress { Key::Enter, 0, {} });
         return out;
     case Key::Escape:
         out.handled = true;
@@ -312,7 +313,7 @@ KeyOutcome EditController::editorKey(const KeyPress &key)
     case Key::PageDown:
         out.handled = true;
         if (commit())
-            out = m_grid.keyDown(KeyPress{key.key, 0, {}});
+            out = m_grid.keyDown(KeyPress { key.key, 0, {} });
         out.handled = true;
         return out;
     case Key::Tab:
@@ -399,7 +400,7 @@ bool EditController::ellipsisClick()
     m_text = editorTextOf(text);
     if (onTextChanged)
         onTextChanged(m_text);
-    return commit(KeyPress{Key::Enter, 0, {}});
+    return commit(KeyPress { Key::Enter, 0, {} });
 }
 
 std::string EditController::currentAddress() const
@@ -408,7 +409,8 @@ std::string EditController::currentAddress() const
     const int col = m_grid.currentCol();
     std::string address = m_grid.referenceText(row, col, RefKind::Plain, row);
     if (address.empty() && m_grid.bounds().isData(row, col))
-        address = columnLetters(col - m_grid.fixedCols() + 1) + std::to_string(row - m_grid.fixedRows() + 1);
+        address = columnLetters(col - m_grid.fixedCols() + 1)
+                + std::to_string(row - m_grid.fixedRows() + 1);
     return editorTextOf(address);
 }
 
@@ -457,8 +459,8 @@ bool EditController::beginEditFrom(std::string utf8)
 bool EditController::acceptEdit()
 {
     if (m_editing)
-        return commit(KeyPress{Key::Enter, 0, {}});
-    moveAfter(KeyPress{Key::Enter, 0, {}});
+        return commit(KeyPress { Key::Enter, 0, {} });
+    moveAfter(KeyPress { Key::Enter, 0, {} });
     return true;
 }
 

@@ -143,9 +143,9 @@ private:
     bool m_committing = false;
     bool m_pointing = false;
     bool m_pendingShown = false;
-    std::string m_pointBase;              // the text before pointing
+    std::string m_pointBase; // the text before pointing
     const ExtGrid *m_pointSource = nullptr;
-    GridPoint m_pointFirst;               // first cell pointed at since the last typing
+    GridPoint m_pointFirst; // first cell pointed at since the last typing
 };
 
 } // namespace kesta::sheet

@@ -12,7 +12,7 @@ namespace kesta::sheet {
 
 ExtGrid::ExtGrid()
 {
-    m_selection = selectCell(bounds(), MergeIndex(), GridPoint{m_fixedRows, m_fixedCols}, false);
+    m_selection = selectCell(bounds(), MergeIndex(), GridPoint { m_fixedRows, m_fixedCols }, false);
 }
 
 ExtGrid::~ExtGrid() = default;
@@ -60,8 +60,8 @@ void ExtGrid::fixedAreaChanged()
     // A new fixed area starts over: first data cell current, scrolled to the start.
     m_topRow = m_fixedRows;
     m_leftCol = m_fixedCols;
-    m_selection = selectCell(bounds(), MergeIndex(), GridPoint{m_fixedRows, m_fixedCols},
-                             hasOption(goRowSelect));
+    m_selection = selectCell(
+            bounds(), MergeIndex(), GridPoint { m_fixedRows, m_fixedCols }, hasOption(goRowSelect));
     clampToGrid();
     gridSizeChanged();
     geometryChanged();
@@ -151,7 +151,8 @@ void ExtGrid::setOptions(GridOptions options)
     const bool rowSelectChanged = ((options ^ m_options) & goRowSelect) != 0;
     m_options = options;
     if (rowSelectChanged)
-        m_selection = selectCell(bounds(), mergeIndex(), m_selection.current, hasOption(goRowSelect));
+        m_selection =
+                selectCell(bounds(), mergeIndex(), m_selection.current, hasOption(goRowSelect));
     invalidateAll();
 }
 
@@ -415,7 +416,7 @@ int ExtGrid::frozenColEnd() const
 
 GridBounds ExtGrid::bounds() const
 {
-    return GridBounds{m_fixedRows, m_fixedCols, m_rowCount, m_colCount};
+    return GridBounds { m_fixedRows, m_fixedCols, m_rowCount, m_colCount };
 }
 
 MergeIndex ExtGrid::mergeIndex() const
@@ -427,11 +428,11 @@ void ExtGrid::clampToGrid()
 {
     const GridBounds b = bounds();
     const GridPoint cur = m_selection.current;
-    const GridPoint inside{std::clamp(cur.row, b.firstDataRow(), b.lastRow()),
-                           std::clamp(cur.col, b.firstDataCol(), b.lastCol())};
+    const GridPoint inside { std::clamp(cur.row, b.firstDataRow(), b.lastRow()),
+        std::clamp(cur.col, b.firstDataCol(), b.lastCol()) };
     const GridRect r = m_selection.rect;
-    if (inside != cur || r.right > b.lastCol() || r.bottom > b.lastRow() || r.left < b.firstDataCol()
-        || r.top < b.firstDataRow())
+    if (inside != cur || r.right > b.lastCol() || r.bottom > b.lastRow()
+            || r.left < b.firstDataCol() || r.top < b.firstDataRow())
         m_selection = selectCell(b, MergeIndex(), inside, hasOption(goRowSelect));
     m_freezeRow = std::min(m_freezeRow, m_rowCount - 1);
     m_freezeCol = std::min(m_freezeCol, m_colCount - 1);
@@ -443,7 +444,7 @@ void ExtGrid::clampToGrid()
 
 NavState ExtGrid::navState() const
 {
-    return NavState{m_selection, topRow(), leftCol()};
+    return NavState { m_selection, topRow(), leftCol() };
 }
 
 NavContext ExtGrid::navContext(const GridGeometry &geometry, const MergeIndex &merges) const
@@ -486,7 +487,7 @@ void ExtGrid::setCurrentCell(int row, int col)
     const MergeIndex merges = mergeIndex();
     const GridGeometry &g = geometry();
     NavState s = navState();
-    s.selection = selectCell(b, merges, GridPoint{row, col}, hasOption(goRowSelect));
+    s.selection = selectCell(b, merges, GridPoint { row, col }, hasOption(goRowSelect));
     applyNavState(scrolledToCurrent(s, navContext(g, merges)));
 }
 
@@ -497,7 +498,8 @@ void ExtGrid::extendSelectionTo(int row, int col)
         return;
     const MergeIndex merges = mergeIndex();
     NavState s = navState();
-    s.selection = extendSelection(m_selection, b, merges, GridPoint{row, col}, hasOption(goRowSelect));
+    s.selection =
+            extendSelection(m_selection, b, merges, GridPoint { row, col }, hasOption(goRowSelect));
     applyNavState(scrolledToCurrent(s, navContext(geometry(), merges)));
 }
 
@@ -602,9 +604,10 @@ void ExtGrid::invalidateSelectionChange(const Selection &before, const Selection
     // Guide cells of selected rows and columns change colour too, so whole rows are repainted;
     // a change over many rows repaints everything.
     constexpr int kRowsRepaintedOneByOne = 64;
-    const int rows = (before.rect.bottom - before.rect.top + 1) + (after.rect.bottom - after.rect.top + 1);
+    const int rows =
+            (before.rect.bottom - before.rect.top + 1) + (after.rect.bottom - after.rect.top + 1);
     if (before.kind != SelectionKind::Cells || after.kind != SelectionKind::Cells
-        || rows > kRowsRepaintedOneByOne) {
+            || rows > kRowsRepaintedOneByOne) {
         invalidateAll();
         return;
     }

@@ -33,7 +33,7 @@ namespace kesta::sheet {
 
 class EditController;
 
-inline constexpr int kMaxGridCols = 63;   // 60 data columns and the fixed ones
+inline constexpr int kMaxGridCols = 63; // 60 data columns and the fixed ones
 inline constexpr int kMaxGridRows = 1003; // 1000 data rows and the fixed ones
 inline constexpr long double kMinZoom = 0.10L;
 inline constexpr long double kMaxZoom = 4.00L;
@@ -48,13 +48,13 @@ inline constexpr int kSideColExtent = 1800;
 // What a point of the view shows.
 enum class HitKind {
     Outside,
-    Corner,    // the top-left fixed cell
+    Corner, // the top-left fixed cell
     GuideCell, // guide column (row numbers) or guide row (column letters) of a data row/column
     FixedCell, // any other fixed cell
     DataCell,
     ColBorder, // a data column's right border, in the fixed rows
     RowBorder, // a data row's bottom border, in the fixed columns
-    Pinned,    // the pinned side column or total footer
+    Pinned, // the pinned side column or total footer
 };
 
 struct HitResult
@@ -105,8 +105,18 @@ struct MovePlan
 enum class MoveAnswer { Move, Copy, Cancel };
 
 // What a pointer press started.
-enum class DragKind { None, Selecting, SelectingRows, SelectingColumns, Pointing,
-                      PointingPartner, SizingColumn, SizingRow, MovingRows, MovingColumns };
+enum class DragKind {
+    None,
+    Selecting,
+    SelectingRows,
+    SelectingColumns,
+    Pointing,
+    PointingPartner,
+    SizingColumn,
+    SizingRow,
+    MovingRows,
+    MovingColumns
+};
 
 class ExtGrid
 {
@@ -322,11 +332,9 @@ public:
             onInputChange;
     std::function<void(ExtGrid &, int row, int col)> onGridBtnClick;
     std::function<std::string(ExtGrid &, int row, int col, bool &status)> onEllipsisClick;
-    std::function<void(ExtGrid &, std::vector<std::string> &list, int row, int col)>
-            onListAssign;
+    std::function<void(ExtGrid &, std::vector<std::string> &list, int row, int col)> onListAssign;
     std::function<bool(ExtGrid &, int row, int col)> onCanEditCell;
-    std::function<std::string(ExtGrid &, int row, int col, const std::string &value)>
-            onInputEntry;
+    std::function<std::string(ExtGrid &, int row, int col, const std::string &value)> onInputEntry;
     std::function<std::string(ExtGrid &)> onSheetTitle;
     std::function<std::string(ExtGrid &, int row, int col, int &justification)> onGuideText;
     std::function<int(ExtGrid &, int row, int col)> onInplaceKind;
@@ -369,9 +377,12 @@ public:
     virtual void selectionChanged(int col, int row);
     // 13.-16. Identity without a layout.
     virtual GridRect cellToLayoutRect(const GridRect &rect) const { return rect; }
-    virtual GridPoint cellToLayoutInfo(int row, int col) const { return GridPoint{row, col}; }
-    virtual GridRect layoutRectOfCell(int row, int col) const { return GridRect{col, row, col, row}; }
-    virtual GridPoint layoutCellOfPoint(int row, int col) const { return GridPoint{row, col}; }
+    virtual GridPoint cellToLayoutInfo(int row, int col) const { return GridPoint { row, col }; }
+    virtual GridRect layoutRectOfCell(int row, int col) const
+    {
+        return GridRect { col, row, col, row };
+    }
+    virtual GridPoint layoutCellOfPoint(int row, int col) const { return GridPoint { row, col }; }
     // 17. The last row holding data: rowCount - 1 in the base.
     virtual int lastUsedRow() const { return m_rowCount - 1; }
     // 18. Repaints everything (point-mode colours).
@@ -410,8 +421,7 @@ public:
     // 42. Background of a cell from its attribute's colours and its state (CellState flags):
     // on the printer the attribute's colours; on screen the state colours and onBackedColor.
     virtual CellColours cellColours(int row, int col, unsigned stateFlags,
-                                    const CellColours &attribute, bool hiddenByAttribute,
-                                    bool notAddedRow) const;
+            const CellColours &attribute, bool hiddenByAttribute, bool notAddedRow) const;
     // 43. Refuses non-positive and non-finite factors and any change while printing; clamps
     // to 0.10-4.00.
     virtual bool setZoom(long double factor);
@@ -456,7 +466,7 @@ public:
     virtual bool saveSheetFile(const std::string &path);
     // 67.-73. Not yet built: the print run.
     virtual bool beginPrint(long double ppiX, long double ppiY, int paperWidth, int paperHeight,
-                            const base::Rect &margins);
+            const base::Rect &margins);
     virtual void endPrint();
     virtual bool hasPrintArea() const { return false; }
     virtual bool printPage(base::Canvas &canvas);
@@ -464,7 +474,10 @@ public:
     virtual bool nextPage() { return false; }
     virtual bool canTurnPage(bool /*forward*/) const { return false; }
     // 75.-76.
-    virtual bool hasLowerData(int /*first*/, int /*last*/, bool /*anyNodeRow*/) const { return false; }
+    virtual bool hasLowerData(int /*first*/, int /*last*/, bool /*anyNodeRow*/) const
+    {
+        return false;
+    }
     virtual int keyColumn() const { return -1; }
     // 77. Canonical text of one reference end: none on a plain grid (no formulas).
     virtual std::string referenceText(int row, int col, RefKind kind, int formulaRow) const;
@@ -519,7 +532,7 @@ private:
     GridPoint dataCellNear(int x, int y) const;
     void dragToCell(GridPoint cell);
     HitResult borderHit(int x, int y, int row, int col, AxisGeometry::Region rowRegion,
-                        AxisGeometry::Region colRegion) const;
+            AxisGeometry::Region colRegion) const;
 
     int m_colGuideDrawing = 0;
     int m_rowGuideDrawing = 0;
@@ -540,8 +553,8 @@ private:
     bool m_displayInCell = false;
     int m_linesDrawing = 1;
 
-    ExtentsList m_colExtents{2000};
-    ExtentsList m_rowExtents{600};
+    ExtentsList m_colExtents { 2000 };
+    ExtentsList m_rowExtents { 600 };
     long double m_zoom = 1.0L;
     long double m_ppiX = kScreenPpi;
     long double m_ppiY = kScreenPpi;

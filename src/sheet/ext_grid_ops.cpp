@@ -154,8 +154,7 @@ int ExtGrid::readUndoItem(std::uint16_t, std::string_view)
 }
 
 CellColours ExtGrid::cellColours(int row, int col, unsigned stateFlags,
-                                 const CellColours &attribute, bool hiddenByAttribute,
-                                 bool notAddedRow) const
+        const CellColours &attribute, bool hiddenByAttribute, bool notAddedRow) const
 {
     CellColours own = attribute;
     own.background &= 0xFFFFFF;
@@ -163,7 +162,8 @@ CellColours ExtGrid::cellColours(int row, int col, unsigned stateFlags,
     if (stateFlags & StatePrinting)
         return own;
     const bool selected = (stateFlags & StateSelected) != 0;
-    const std::uint32_t selectedColour = pointModeShown() ? kScreenSelectedPointing : kScreenSelected;
+    const std::uint32_t selectedColour =
+            pointModeShown() ? kScreenSelectedPointing : kScreenSelected;
     CellColours out;
     if (stateFlags & StateFixed) {
         if (row == 0 || col == 0)
@@ -267,8 +267,8 @@ CellBox ExtGrid::cellGeometry(int row, int col) const
     const long long y = g.rows.position(box.cells.top, topRow());
     const long long w = g.cols.span(box.cells.left, box.cells.right);
     const long long h = g.rows.span(box.cells.top, box.cells.bottom);
-    box.pixels = base::Rect{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w),
-                            static_cast<int>(y + h)};
+    box.pixels = base::Rect { static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w),
+        static_cast<int>(y + h) };
     return box;
 }
 
@@ -324,7 +324,7 @@ void ExtGrid::closeUndoStep(int, int) { }
 // ---- Hit tests ----
 
 HitResult ExtGrid::borderHit(int x, int y, int row, int col, AxisGeometry::Region rowRegion,
-                             AxisGeometry::Region colRegion) const
+        AxisGeometry::Region colRegion) const
 {
     using Region = AxisGeometry::Region;
     const GridGeometry &g = geometry();
@@ -333,13 +333,14 @@ HitResult ExtGrid::borderHit(int x, int y, int row, int col, AxisGeometry::Regio
     const auto near = [&](const AxisGeometry &axis, int p, int first) {
         int best = -1;
         int bestDistance = kBorderGrab + 1;
-        for (const int probe : {p, p - kBorderGrab - 1, p + kBorderGrab}) {
+        for (const int probe : { p, p - kBorderGrab - 1, p + kBorderGrab }) {
             Region region = Region::None;
             const int item = axis.itemAt(probe, first, &region);
             if (item < 0 || !isData(region))
                 continue;
             const long long line = axis.position(item, first) + axis.pixels(item) - 1;
-            const int distance = static_cast<int>(std::min<long long>(std::llabs(line - p), kBorderGrab + 1));
+            const int distance =
+                    static_cast<int>(std::min<long long>(std::llabs(line - p), kBorderGrab + 1));
             if (distance < bestDistance) {
                 best = item;
                 bestDistance = distance;
@@ -350,14 +351,14 @@ HitResult ExtGrid::borderHit(int x, int y, int row, int col, AxisGeometry::Regio
     if (rowRegion == Region::Fixed && row >= 0) {
         const int c = near(g.cols, x, leftCol());
         if (c >= 0)
-            return HitResult{HitKind::ColBorder, row, c};
+            return HitResult { HitKind::ColBorder, row, c };
     }
     if (colRegion == Region::Fixed && col >= 0) {
         const int r = near(g.rows, y, topRow());
         if (r >= 0)
-            return HitResult{HitKind::RowBorder, r, col};
+            return HitResult { HitKind::RowBorder, r, col };
     }
-    return HitResult{};
+    return HitResult {};
 }
 
 HitResult ExtGrid::hitTest(int x, int y) const
@@ -372,18 +373,18 @@ HitResult ExtGrid::hitTest(int x, int y) const
     if (border.kind != HitKind::Outside)
         return border;
     if (col < 0 || row < 0)
-        return HitResult{};
+        return HitResult {};
     if (colRegion == Region::Pinned || rowRegion == Region::Pinned)
-        return HitResult{HitKind::Pinned, row, col};
+        return HitResult { HitKind::Pinned, row, col };
     if (row == 0 && col == 0)
-        return HitResult{HitKind::Corner, row, col};
+        return HitResult { HitKind::Corner, row, col };
     const bool fixedRow = row < m_fixedRows;
     const bool fixedCol = col < m_fixedCols;
     if ((row == 0 && !fixedCol) || (col == 0 && !fixedRow))
-        return HitResult{HitKind::GuideCell, row, col};
+        return HitResult { HitKind::GuideCell, row, col };
     if (fixedRow || fixedCol)
-        return HitResult{HitKind::FixedCell, row, col};
-    return HitResult{HitKind::DataCell, row, col};
+        return HitResult { HitKind::FixedCell, row, col };
+    return HitResult { HitKind::DataCell, row, col };
 }
 
 // ---- Keyboard ----

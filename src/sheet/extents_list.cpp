@@ -35,9 +35,8 @@ int pixelsToExtent(long long pixels, long double ppi, long double zoom)
     return static_cast<int>(std::min<long double>(extent, kMaxExtent));
 }
 
-ExtentsList::ExtentsList(int defaultExtent) : m_default(std::clamp(defaultExtent, 1, kMaxExtent))
-{
-}
+ExtentsList::ExtentsList(int defaultExtent)
+    : m_default(std::clamp(defaultExtent, 1, kMaxExtent)) { }
 
 bool ExtentsList::setDefaultExtent(int extent)
 {

@@ -6,7 +6,8 @@
 
 namespace kesta::sheet {
 
-AxisGeometry::AxisGeometry(std::vector<int> itemPixels, Setup setup) : m_pixels(std::move(itemPixels))
+AxisGeometry::AxisGeometry(std::vector<int> itemPixels, Setup setup)
+    : m_pixels(std::move(itemPixels))
 {
     const int n = count();
     for (int &px : m_pixels)
@@ -81,7 +82,9 @@ long long AxisGeometry::pinnedPosition() const
 
 long long AxisGeometry::position(int index, int first) const
 {
-    const auto at = [this](int i) { return m_start[static_cast<std::size_t>(std::clamp(i, 0, count()))]; };
+    const auto at = [this](int i) {
+        return m_start[static_cast<std::size_t>(std::clamp(i, 0, count()))];
+    };
     switch (regionOf(index)) {
     case Region::Pinned:
         return pinnedPosition();
@@ -156,8 +159,8 @@ int AxisGeometry::stepShown(int index, int steps, int lo, int hi) const
     const long long lastOrdinal = m_shownBefore[static_cast<std::size_t>(hi) + 1] - 1;
     const long long from = m_shownBefore[static_cast<std::size_t>(std::clamp(index, lo, hi))];
     const long long ordinal = std::clamp(from + steps, firstOrdinal, lastOrdinal);
-    const auto it = std::lower_bound(m_shownBefore.begin(), m_shownBefore.end(),
-                                     static_cast<int>(ordinal + 1));
+    const auto it = std::lower_bound(
+            m_shownBefore.begin(), m_shownBefore.end(), static_cast<int>(ordinal + 1));
     return static_cast<int>(it - m_shownBefore.begin()) - 1;
 }
 
@@ -236,7 +239,8 @@ int AxisGeometry::lastFullyVisible(int first) const
     first = normalizeFirst(first);
     if (first >= count())
         return -1;
-    const long long limit = m_start[static_cast<std::size_t>(first)] + (m_scrollEnd - m_scrollStart);
+    const long long limit =
+            m_start[static_cast<std::size_t>(first)] + (m_scrollEnd - m_scrollStart);
     // The last item whose end lies within the limit.
     const auto it = std::upper_bound(m_start.begin() + first + 1, m_start.end(), limit);
     const int last = static_cast<int>(it - m_start.begin()) - 2;
@@ -277,8 +281,8 @@ int AxisGeometry::itemAt(long long pixel, int first, Region *region) const
                 found = i;
             }
         } else if (pixel < m_scrollStart) {
-            const int i = indexAtOffset(pixel - m_fixedPixels
-                                        + m_start[static_cast<std::size_t>(m_setup.fixed)]);
+            const int i = indexAtOffset(
+                    pixel - m_fixedPixels + m_start[static_cast<std::size_t>(m_setup.fixed)]);
             if (i >= m_setup.fixed && i < m_setup.frozenEnd) {
                 where = Region::Frozen;
                 found = i;
@@ -286,7 +290,8 @@ int AxisGeometry::itemAt(long long pixel, int first, Region *region) const
         } else if (pixel < m_scrollEnd) {
             const int f = normalizeFirst(first);
             if (f < count()) {
-                const int i = indexAtOffset(pixel - m_scrollStart + m_start[static_cast<std::size_t>(f)]);
+                const int i =
+                        indexAtOffset(pixel - m_scrollStart + m_start[static_cast<std::size_t>(f)]);
                 if (i >= f && i < count()) {
                     where = Region::Scrolling;
                     found = i;
@@ -305,7 +310,7 @@ std::vector<AxisGeometry::Segment> AxisGeometry::segments(int first) const
     const int pinned = m_setup.pinned;
     const auto add = [&](Region region, int a, int b, long long at) {
         if (b >= a)
-            out.push_back(Segment{region, a, b, static_cast<int>(at)});
+            out.push_back(Segment { region, a, b, static_cast<int>(at) });
     };
     if (pinned >= 0) {
         add(Region::Fixed, 0, pinned - 1, 0);
@@ -317,7 +322,8 @@ std::vector<AxisGeometry::Segment> AxisGeometry::segments(int first) const
     const int f = normalizeFirst(first);
     if (f < count() && m_scrollEnd > m_scrollStart) {
         // Items that start inside the scrolling area, the last one perhaps cut.
-        const long long limit = m_start[static_cast<std::size_t>(f)] + (m_scrollEnd - m_scrollStart);
+        const long long limit =
+                m_start[static_cast<std::size_t>(f)] + (m_scrollEnd - m_scrollStart);
         const auto it = std::lower_bound(m_start.begin() + f, m_start.end() - 1, limit);
         add(Region::Scrolling, f, static_cast<int>(it - m_start.begin()) - 1, m_scrollStart);
     }

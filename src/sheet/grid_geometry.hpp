@@ -18,10 +18,10 @@ class AxisGeometry
 public:
     struct Setup
     {
-        int fixed = 0;      // fixed items 0..fixed-1
-        int pinned = -1;    // a fixed item drawn at the far edge, or -1
-        int frozenEnd = 0;  // first scrolling item; fixed..frozenEnd-1 are frozen
-        int viewport = 0;   // length of the view in pixels
+        int fixed = 0; // fixed items 0..fixed-1
+        int pinned = -1; // a fixed item drawn at the far edge, or -1
+        int frozenEnd = 0; // first scrolling item; fixed..frozenEnd-1 are frozen
+        int viewport = 0; // length of the view in pixels
     };
 
     // Where an item lies on screen.
@@ -99,10 +99,10 @@ private:
     long long pinnedPosition() const;
 
     std::vector<int> m_pixels;
-    std::vector<long long> m_start;  // m_start[i]: pixels of items 0..i-1 (count + 1 values)
-    std::vector<int> m_shownBefore;  // shown items among 0..i-1 (count + 1 values)
+    std::vector<long long> m_start; // m_start[i]: pixels of items 0..i-1 (count + 1 values)
+    std::vector<int> m_shownBefore; // shown items among 0..i-1 (count + 1 values)
     Setup m_setup;
-    int m_fixedPixels = 0;           // fixed items without the pinned one
+    int m_fixedPixels = 0; // fixed items without the pinned one
     int m_scrollStart = 0;
     int m_scrollEnd = 0;
     int m_maxFirst = 0;

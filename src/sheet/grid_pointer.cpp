@@ -62,29 +62,29 @@ GridPoint ExtGrid::dataCellNear(int x, int y) const
         const int last = axis.lastFullyVisible(first);
         return last >= 0 ? last : axis.nearestShown(axis.normalizeFirst(first), -1, lo, hi);
     };
-    return GridPoint{nearest(g.rows, y, topRow()), nearest(g.cols, x, leftCol())};
+    return GridPoint { nearest(g.rows, y, topRow()), nearest(g.cols, x, leftCol()) };
 }
 
 bool ExtGrid::pointerPress(int x, int y, unsigned modifiers)
 {
     const bool takeFocus = onFocusHandler ? onFocusHandler(*this, true) : true;
-    m_drag = Drag{};
-    m_pendingMove = MovePlan{};
+    m_drag = Drag {};
+    m_pendingMove = MovePlan {};
     const HitResult hit = hitTest(x, y);
     const bool shift = (modifiers & ModShift) != 0;
 
     // A detail sheet points into its partner's editor.
     ExtGrid *partner = referenceMode() == 3 ? referencePartner() : nullptr;
     if (hit.kind == HitKind::DataCell && partner && partner != this && partner->isEditing()
-        && partner->editor().isPointModePending()) {
+            && partner->editor().isPointModePending()) {
         partner->editor().pointAt(*this, hit.row, hit.col, shift);
-        m_drag = Drag{DragKind::PointingPartner, hit.row, hit.col};
+        m_drag = Drag { DragKind::PointingPartner, hit.row, hit.col };
         return takeFocus;
     }
     if (isEditing()) {
         if (hit.kind == HitKind::DataCell && m_editor->isPointModePending()) {
             m_editor->pointAt(*this, hit.row, hit.col, shift);
-            m_drag = Drag{DragKind::Pointing, hit.row, hit.col};
+            m_drag = Drag { DragKind::Pointing, hit.row, hit.col };
             return takeFocus;
         }
         if (hit.kind == HitKind::Outside || !hideEditor(true))
@@ -94,11 +94,13 @@ bool ExtGrid::pointerPress(int x, int y, unsigned modifiers)
     switch (hit.kind) {
     case HitKind::ColBorder:
         if (hasOption(goColSizing))
-            m_drag = Drag{DragKind::SizingColumn, -1, hit.col, x, colPixels(hit.col), colMmm(hit.col)};
+            m_drag = Drag { DragKind::SizingColumn, -1, hit.col, x, colPixels(hit.col),
+                colMmm(hit.col) };
         break;
     case HitKind::RowBorder:
         if (hasOption(goRowSizing))
-            m_drag = Drag{DragKind::SizingRow, hit.row, -1, y, rowPixels(hit.row), rowMmm(hit.row)};
+            m_drag = Drag { DragKind::SizingRow, hit.row, -1, y, rowPixels(hit.row),
+                rowMmm(hit.row) };
         break;
     case HitKind::Corner:
         selectEverything();
@@ -108,24 +110,26 @@ bool ExtGrid::pointerPress(int x, int y, unsigned modifiers)
             const bool inRows = m_selection.kind == SelectionKind::Rows
                     && hit.row >= m_selection.rect.top && hit.row <= m_selection.rect.bottom;
             if (inRows && hasOption(goRowMoving) && !shift) {
-                m_drag = Drag{DragKind::MovingRows, hit.row, -1};
+                m_drag = Drag { DragKind::MovingRows, hit.row, -1 };
                 break;
             }
             const int anchor = shift && m_selection.kind == SelectionKind::Rows
-                    ? m_selection.anchor.row : hit.row;
+                    ? m_selection.anchor.row
+                    : hit.row;
             selectWholeRows(anchor, hit.row);
-            m_drag = Drag{DragKind::SelectingRows, anchor, -1};
+            m_drag = Drag { DragKind::SelectingRows, anchor, -1 };
         } else {
             const bool inCols = m_selection.kind == SelectionKind::Columns
                     && hit.col >= m_selection.rect.left && hit.col <= m_selection.rect.right;
             if (inCols && hasOption(goColMoving) && !shift) {
-                m_drag = Drag{DragKind::MovingColumns, -1, hit.col};
+                m_drag = Drag { DragKind::MovingColumns, -1, hit.col };
                 break;
             }
             const int anchor = shift && m_selection.kind == SelectionKind::Columns
-                    ? m_selection.anchor.col : hit.col;
+                    ? m_selection.anchor.col
+                    : hit.col;
             selectWholeColumns(anchor, hit.col);
-            m_drag = Drag{DragKind::SelectingColumns, -1, anchor};
+            m_drag = Drag { DragKind::SelectingColumns, -1, anchor };
         }
         break;
     case HitKind::DataCell:
@@ -136,7 +140,7 @@ bool ExtGrid::pointerPress(int x, int y, unsigned modifiers)
         else
             setCurrentCell(hit.row, hit.col);
         if (hasOption(goRangeSelect))
-            m_drag = Drag{DragKind::Selecting, hit.row, hit.col};
+            m_drag = Drag { DragKind::Selecting, hit.row, hit.col };
         break;
     default:
         break;
@@ -179,7 +183,7 @@ void ExtGrid::dragToCell(GridPoint cell)
 void ExtGrid::pointerRelease(int x, int y)
 {
     const Drag drag = m_drag;
-    m_drag = Drag{};
+    m_drag = Drag {};
     switch (drag.kind) {
     case DragKind::SizingColumn: {
         const long long px = static_cast<long long>(drag.startLength) + (x - drag.startPixel);
@@ -198,7 +202,8 @@ void ExtGrid::pointerRelease(int x, int y)
         const bool rows = drag.kind == DragKind::MovingRows;
         const HitResult hit = hitTest(x, y);
         const int target = rows ? hit.row : hit.col;
-        const MovePlan plan = hit.kind == HitKind::Outside ? MovePlan{} : planMoveDrop(*this, rows, target);
+        const MovePlan plan =
+                hit.kind == HitKind::Outside ? MovePlan {} : planMoveDrop(*this, rows, target);
         if (!plan.valid)
             break;
         m_pendingMove = plan;
@@ -214,7 +219,7 @@ void ExtGrid::pointerRelease(int x, int y)
 void ExtGrid::finishMove(MoveAnswer answer)
 {
     const MovePlan plan = m_pendingMove;
-    m_pendingMove = MovePlan{};
+    m_pendingMove = MovePlan {};
     if (!plan.valid || answer == MoveAnswer::Cancel)
         return;
     if (!plan.rows)

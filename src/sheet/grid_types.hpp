@@ -70,12 +70,12 @@ struct CellColours
 
 // State flags of a painted cell.
 enum CellState : unsigned {
-    StateSelected = 1u << 0,  // inside the selection rectangle
-    StateCurrent = 1u << 1,   // the current cell
-    StateEditing = 1u << 2,   // being edited
-    StateFixed = 1u << 3,     // in the fixed area
-    StatePrinting = 1u << 4,  // painted for the printer: attribute colours only
-    StateCutCopy = 1u << 5,   // inside the pending cut or copy rectangle of this sheet
+    StateSelected = 1u << 0, // inside the selection rectangle
+    StateCurrent = 1u << 1, // the current cell
+    StateEditing = 1u << 2, // being edited
+    StateFixed = 1u << 3, // in the fixed area
+    StatePrinting = 1u << 4, // painted for the printer: attribute colours only
+    StateCutCopy = 1u << 5, // inside the pending cut or copy rectangle of this sheet
 };
 
 // A colour written as 0xRRGGBB, as 0x00BBGGRR.

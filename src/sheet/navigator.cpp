@@ -19,8 +19,7 @@ public:
 
     bool hasShownData() const
     {
-        return m_b.hasData()
-                && m_cols.shownCount(m_b.firstDataCol(), m_b.lastCol()) > 0
+        return m_b.hasData() && m_cols.shownCount(m_b.firstDataCol(), m_b.lastCol()) > 0
                 && m_rows.shownCount(m_b.firstDataRow(), m_b.lastRow()) > 0;
     }
     bool rowSelect() const { return (m_c.options & goRowSelect) != 0; }
@@ -186,8 +185,7 @@ GridPoint nextCell(const NavState &state, Key key, const NavContext &context)
     case Key::Tab:
         return m.stepCol(cur, 1, true);
     case Key::Enter:
-        return context.enterKeyDown ? m.stepRow(cur, 1)
-                                    : m.stepCol(cur, 1, context.isCellOnCycle);
+        return context.enterKeyDown ? m.stepRow(cur, 1) : m.stepCol(cur, 1, context.isCellOnCycle);
     default:
         return cur;
     }
@@ -262,14 +260,15 @@ NavResult navigate(const NavState &state, const KeyPress &key, const NavContext 
         break;
     case Key::Home: {
         const int col = m.nearestCol(context.bounds.firstDataCol(), -1);
-        const int row = key.ctrl() ? m.nearestRow(context.bounds.firstDataRow(), -1) : m.shownRowOf(cur);
+        const int row =
+                key.ctrl() ? m.nearestRow(context.bounds.firstDataRow(), -1) : m.shownRowOf(cur);
         result.state = m.moveTo(s, m.land(row, col), false);
         break;
     }
     case Key::End: {
         const int col = m.nearestCol(context.bounds.lastCol(), 1);
-        const int lastUsed = std::clamp(context.lastUsedRow, context.bounds.firstDataRow(),
-                                        context.bounds.lastRow());
+        const int lastUsed = std::clamp(
+                context.lastUsedRow, context.bounds.firstDataRow(), context.bounds.lastRow());
         const int row = key.ctrl() ? m.nearestRow(lastUsed, 1) : m.shownRowOf(cur);
         result.state = m.moveTo(s, m.land(row, col), false);
         break;
@@ -296,7 +295,7 @@ NavResult navigate(const NavState &state, const KeyPress &key, const NavContext 
     case Key::Character:
         result.state = s;
         if (!m.editingAllowed() || key.ctrl() || key.alt()
-            || (key.key == Key::Character && key.text.empty())) {
+                || (key.key == Key::Character && key.text.empty())) {
             result.handled = false;
             break;
         }

@@ -19,7 +19,7 @@ namespace kesta::sheet {
 struct NavState
 {
     Selection selection;
-    int topRow = 0;  // first scrolling row on screen
+    int topRow = 0; // first scrolling row on screen
     int leftCol = 0; // first scrolling column on screen
     friend bool operator==(const NavState &, const NavState &) = default;
 };
@@ -37,14 +37,14 @@ struct NavContext
 };
 
 enum class NavCommand {
-    OpenEditor,         // with the cell's edit text
+    OpenEditor, // with the cell's edit text
     OpenEditorWithText, // with NavResult::editorText
-    Delete,             // clear the selection's values
+    Delete, // clear the selection's values
     CancelCutCopy,
     Copy,
     Cut,
     Paste,
-    FocusNext,          // Tab without goTabs: the next widget
+    FocusNext, // Tab without goTabs: the next widget
     FocusPrevious,
 };
 

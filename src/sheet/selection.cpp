@@ -7,8 +7,8 @@ namespace kesta::sheet {
 
 GridRect normalizedRect(int row1, int col1, int row2, int col2)
 {
-    return GridRect{std::min(col1, col2), std::min(row1, row2), std::max(col1, col2),
-                    std::max(row1, row2)};
+    return GridRect { std::min(col1, col2), std::min(row1, row2), std::max(col1, col2),
+        std::max(row1, row2) };
 }
 
 MergeIndex::MergeIndex(const MergeList &merges, const GridBounds &bounds)
@@ -21,9 +21,9 @@ MergeIndex::MergeIndex(const MergeList &merges, const GridBounds &bounds)
         // A single cell merges nothing.
         if (m.left == m.right && m.top == m.bottom)
             continue;
-        const GridRect r{m.left, m.top, m.right, m.bottom};
-        const bool claimed = std::any_of(m_items.begin(), m_items.end(),
-                                         [&](const GridRect &o) { return o.intersects(r); });
+        const GridRect r { m.left, m.top, m.right, m.bottom };
+        const bool claimed = std::any_of(
+                m_items.begin(), m_items.end(), [&](const GridRect &o) { return o.intersects(r); });
         if (!claimed)
             m_items.push_back(r);
     }
@@ -42,14 +42,14 @@ GridRect MergeIndex::cellRect(int row, int col) const
 {
     if (const GridRect *m = find(row, col))
         return *m;
-    return GridRect{col, row, col, row};
+    return GridRect { col, row, col, row };
 }
 
 GridPoint MergeIndex::topLeft(int row, int col) const
 {
     if (const GridRect *m = find(row, col))
-        return GridPoint{m->top, m->left};
-    return GridPoint{row, col};
+        return GridPoint { m->top, m->left };
+    return GridPoint { row, col };
 }
 
 GridRect MergeIndex::expand(GridRect rect) const
@@ -60,8 +60,8 @@ GridRect MergeIndex::expand(GridRect rect) const
         for (const GridRect &m : m_items) {
             if (!m.intersects(rect))
                 continue;
-            const GridRect u{std::min(rect.left, m.left), std::min(rect.top, m.top),
-                             std::max(rect.right, m.right), std::max(rect.bottom, m.bottom)};
+            const GridRect u { std::min(rect.left, m.left), std::min(rect.top, m.top),
+                std::max(rect.right, m.right), std::max(rect.bottom, m.bottom) };
             if (u != rect) {
                 rect = u;
                 grew = true;
@@ -73,8 +73,8 @@ GridRect MergeIndex::expand(GridRect rect) const
     return rect;
 }
 
-Selection selectCell(const GridBounds &bounds, const MergeIndex &merges, GridPoint cell,
-                     bool rowSelect)
+Selection selectCell(
+        const GridBounds &bounds, const MergeIndex &merges, GridPoint cell, bool rowSelect)
 {
     Selection s;
     s.current = merges.topLeft(cell.row, cell.col);
@@ -88,8 +88,8 @@ Selection selectCell(const GridBounds &bounds, const MergeIndex &merges, GridPoi
     return s;
 }
 
-Selection extendSelection(const Selection &from, const GridBounds &bounds,
-                          const MergeIndex &merges, GridPoint cell, bool rowSelect)
+Selection extendSelection(const Selection &from, const GridBounds &bounds, const MergeIndex &merges,
+        GridPoint cell, bool rowSelect)
 {
     Selection s = from;
     s.kind = SelectionKind::Cells;
@@ -107,10 +107,10 @@ Selection selectRows(const GridBounds &bounds, int first, int last)
 {
     Selection s;
     s.kind = SelectionKind::Rows;
-    s.rect = GridRect{bounds.firstDataCol(), std::min(first, last), bounds.lastCol(),
-                      std::max(first, last)};
-    s.current = GridPoint{s.rect.top, bounds.firstDataCol()};
-    s.anchor = GridPoint{first, bounds.firstDataCol()};
+    s.rect = GridRect { bounds.firstDataCol(), std::min(first, last), bounds.lastCol(),
+        std::max(first, last) };
+    s.current = GridPoint { s.rect.top, bounds.firstDataCol() };
+    s.anchor = GridPoint { first, bounds.firstDataCol() };
     return s;
 }
 
@@ -118,10 +118,10 @@ Selection selectColumns(const GridBounds &bounds, int first, int last)
 {
     Selection s;
     s.kind = SelectionKind::Columns;
-    s.rect = GridRect{std::min(first, last), bounds.firstDataRow(), std::max(first, last),
-                      bounds.lastRow()};
-    s.current = GridPoint{bounds.firstDataRow(), s.rect.left};
-    s.anchor = GridPoint{bounds.firstDataRow(), first};
+    s.rect = GridRect { std::min(first, last), bounds.firstDataRow(), std::max(first, last),
+        bounds.lastRow() };
+    s.current = GridPoint { bounds.firstDataRow(), s.rect.left };
+    s.anchor = GridPoint { bounds.firstDataRow(), first };
     return s;
 }
 
@@ -129,9 +129,9 @@ Selection selectAll(const GridBounds &bounds)
 {
     Selection s;
     s.kind = SelectionKind::All;
-    s.rect = GridRect{bounds.firstDataCol(), bounds.firstDataRow(), bounds.lastCol(),
-                      bounds.lastRow()};
-    s.current = GridPoint{bounds.firstDataRow(), bounds.firstDataCol()};
+    s.rect = GridRect { bounds.firstDataCol(), bounds.firstDataRow(), bounds.lastCol(),
+        bounds.lastRow() };
+    s.current = GridPoint { bounds.firstDataRow(), bounds.firstDataCol() };
     s.anchor = s.current;
     return s;
 }

@@ -96,12 +96,12 @@ struct Selection
 
 // Selection of one cell (its merge when it has one); with rowSelect the rectangle spans every
 // data column.
-Selection selectCell(const GridBounds &bounds, const MergeIndex &merges, GridPoint cell,
-                     bool rowSelect);
+Selection selectCell(
+        const GridBounds &bounds, const MergeIndex &merges, GridPoint cell, bool rowSelect);
 
 // Extends the selection from its anchor to `cell`, which becomes the current cell.
-Selection extendSelection(const Selection &from, const GridBounds &bounds,
-                          const MergeIndex &merges, GridPoint cell, bool rowSelect);
+Selection extendSelection(const Selection &from, const GridBounds &bounds, const MergeIndex &merges,
+        GridPoint cell, bool rowSelect);
 
 // Whole rows first..last (every data column), whole columns, or everything. The current cell
 // is the first data cell of the rectangle.

@@ -52,7 +52,8 @@ void Sheet::gridSizeChanged()
         const std::size_t from = r >= keepRows ? 0 : keepCols;
         for (std::size_t c = from; c < cells.size(); ++c) {
             if (cells[c] && cells[c]->formula)
-                m_engine->unregisterFormula(*this, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
+                m_engine->unregisterFormula(
+                        *this, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }
         if (cells.size() > keepCols)
             cells.resize(keepCols);
@@ -72,7 +73,7 @@ void Sheet::clearSelectionValues()
     const GridBounds b = bounds();
     const GridRect &r = selection().rect;
     const int top = std::max(r.top, b.firstDataRow());
-    const int bottom = std::min({r.bottom, b.lastRow(), static_cast<int>(m_rows.size())});
+    const int bottom = std::min({ r.bottom, b.lastRow(), static_cast<int>(m_rows.size()) });
     const int left = std::max(r.left, b.firstDataCol());
     const int right = std::min(r.right, b.lastCol());
     // Interim, until the range operations' ClearRange (kind 8) takes this over with undo:

@@ -49,7 +49,7 @@ protected:
         s.setMessageService(&messages);
         s.setViewportSize(1200, 800);
         s.onInputChange = [this](ExtGrid &, int row, int col, int key, const std::string &value) {
-            changes.push_back({row, col, key, value});
+            changes.push_back({ row, col, key, value });
         };
     }
 
@@ -61,7 +61,7 @@ protected:
     static std::pair<int, int> centre(const ExtGrid &g, int r, int c)
     {
         const base::Rect p = g.cellGeometry(r, c).pixels;
-        return {(p.left + p.right) / 2, (p.top + p.bottom) / 2};
+        return { (p.left + p.right) / 2, (p.top + p.bottom) / 2 };
     }
     static void click(ExtGrid &g, int r, int c, unsigned mods = 0)
     {
@@ -79,10 +79,7 @@ protected:
     }
 
     // Types a text into the current cell as the widget would and presses Enter.
-    void type(Sheet &s, const std::string &utf8)
-    {
-        ASSERT_TRUE(s.editor().open(utf8));
-    }
+    void type(Sheet &s, const std::string &utf8) { ASSERT_TRUE(s.editor().open(utf8)); }
 
     std::vector<std::string> shownTexts() const
     {
@@ -109,13 +106,9 @@ TEST_F(EditFixture, RefusedCommitsWarnOrStartPointMode)
         const char *message; // nullptr: no message, point mode
     };
     const Case cases[] = {
-            {1, "=1/", nullptr},
-            {1, "=SUM(", nullptr},
-            {1, "=SUM(1", kInvalid},
-            {1, "=1+*2", kInvalid},
-            {0, "=1/", kInvalid},
-            {1, "😀", kInvalid},
-            {1, "=A1", kCircular}, // typed into A1
+        { 1, "=1/", nullptr }, { 1, "=SUM(", nullptr }, { 1, "=SUM(1", kInvalid },
+        { 1, "=1+*2", kInvalid }, { 0, "=1/", kInvalid }, { 1, "😀", kInvalid },
+        { 1, "=A1", kCircular }, // typed into A1
     };
     for (const Case &c : cases) {
         Sheet s;
@@ -134,7 +127,7 @@ TEST_F(EditFixture, RefusedCommitsWarnOrStartPointMode)
         EXPECT_EQ(s.currentRow(), row(1));
         EXPECT_EQ(s.currentCol(), col(1));
         if (c.message) {
-            EXPECT_EQ(shownTexts(), std::vector<std::string>{c.message}) << c.text;
+            EXPECT_EQ(shownTexts(), std::vector<std::string> { c.message }) << c.text;
             EXPECT_FALSE(s.editor().isPointModePending());
         } else {
             EXPECT_TRUE(messages.shown().empty()) << c.text;
@@ -150,7 +143,7 @@ TEST_F(EditFixture, EveryStoreRefusalWarns)
     EXPECT_FALSE(sheet.editor().commit());
     type(sheet, std::string(3000, 'x'));
     EXPECT_FALSE(sheet.editor().commit());
-    EXPECT_EQ(shownTexts(), (std::vector<std::string>{kInvalid, kInvalid}));
+    EXPECT_EQ(shownTexts(), (std::vector<std::string> { kInvalid, kInvalid }));
     EXPECT_EQ(sheet.cellKind(row(1), col(1)), CellKind::Empty);
 }
 
@@ -165,7 +158,7 @@ TEST_F(EditFixture, CommitStoresRaisesAndMoves)
     type(sheet, "12");
     EXPECT_TRUE(sheet.editor().commit(press(Key::Enter)));
     EXPECT_EQ(sheet.cellValue(row(1), col(1)), 12);
-    EXPECT_EQ(changes, (std::vector<InputChange>{{row(1), col(1), 13, "12"}}));
+    EXPECT_EQ(changes, (std::vector<InputChange> { { row(1), col(1), 13, "12" } }));
     EXPECT_NE(std::find(repaintedRows.begin(), repaintedRows.end(), row(1)), repaintedRows.end());
     EXPECT_FALSE(sheet.editor().isEditing());
     EXPECT_EQ(sheet.currentCol(), col(2)); // right without EnterKeyDown
@@ -218,7 +211,7 @@ TEST_F(EditFixture, PointingBuildsReferences)
     EXPECT_EQ(sheet.editor().text(), "=A1+B5:D7");
 
     // A merge gives its top-left cell.
-    sheet.merges().add(MergeItem{col(6), row(6), col(7), row(8)});
+    sheet.merges().add(MergeItem { col(6), row(6), col(7), row(8) });
     click(sheet, row(7), col(7));
     EXPECT_EQ(sheet.editor().text(), "=A1+F6");
 
@@ -255,7 +248,7 @@ TEST_F(EditFixture, DetailSheetPointsIntoItsPartnersEditor)
     EXPECT_EQ(sheet.editor().text(), "=SUM(!A1:!B3");
     EXPECT_EQ(changes.back().key, 9);
     EXPECT_FALSE(detail.isEditing());
-    EXPECT_EQ(detail.selection().rect, (GridRect{col(1), row(1), col(1), row(1)}));
+    EXPECT_EQ(detail.selection().rect, (GridRect { col(1), row(1), col(1), row(1) }));
 
     // Without a pending partner the detail sheet selects as usual.
     sheet.editor().setText("=SUM(!A1:!B3)");
@@ -274,7 +267,7 @@ TEST_F(EditFixture, EscapeCancels)
     sheet.keyDown(press(Key::Escape));
     EXPECT_FALSE(sheet.editor().isEditing());
     EXPECT_EQ(sheet.cellInputText(row(1), col(1)), "abc");
-    EXPECT_EQ(changes, (std::vector<InputChange>{{row(1), col(1), 27, "abc"}}));
+    EXPECT_EQ(changes, (std::vector<InputChange> { { row(1), col(1), 27, "abc" } }));
 }
 
 // A message service whose box takes the focus from the editor, as a real box does.
@@ -282,8 +275,8 @@ class StealingMessages : public base::ScriptedMessages
 {
 public:
     EditController *editor = nullptr;
-    base::MessageAnswer show(base::MessageKind kind, base::MessageButtons buttons,
-                             std::string_view text) override
+    base::MessageAnswer show(
+            base::MessageKind kind, base::MessageButtons buttons, std::string_view text) override
     {
         if (editor)
             editor->focusLost();
@@ -349,7 +342,7 @@ TEST_F(EditFixture, OpeningFollowsTheGridAndTheCell)
     EXPECT_EQ(sheet.editor().text(), "abc!");
     EXPECT_FALSE(sheet.editor().setText("y"));
     sheet.onListAssign = [](ExtGrid &, std::vector<std::string> &list, int, int) {
-        list = {"one", "two"};
+        list = { "one", "two" };
     };
     int clicked = 0;
     sheet.onGridBtnClick = [&](ExtGrid &, int, int) { ++clicked; };
@@ -456,7 +449,7 @@ TEST_F(EditFixture, DeleteClearsEditableCellsOfTheSelection)
     EXPECT_EQ(sheet.cellKind(row(1), col(1)), CellKind::Empty);
     EXPECT_EQ(sheet.cellKind(row(2), col(1)), CellKind::Empty);
     EXPECT_EQ(sheet.cellValue(row(2), col(2)), 9);
-    EXPECT_EQ(changes.back(), (InputChange{row(2), col(2), 46, ""}));
+    EXPECT_EQ(changes.back(), (InputChange { row(2), col(2), 46, "" }));
 }
 
 TEST_F(EditFixture, LastUsedRowIsTheLastStoredRow)

@@ -21,10 +21,18 @@ TEST(ExtentPixelsTest, RoundsPerItemAtResolutionAndZoom)
         int pixels;
     };
     const Case cases[] = {
-            {2000, 96, 1.0L, 76},  {2000, 96, 1.5L, 113}, {2000, 96, 0.5L, 38},
-            {600, 96, 1.0L, 23},   {530, 96, 1.0L, 20},   {1800, 96, 1.0L, 68},
-            {1000, 600, 1.0L, 236}, {1, 96, 1.0L, 0},     {14, 96, 1.0L, 1},
-            {0, 96, 1.0L, 0},      {-1800, 96, 1.0L, 0},  {32766, 96, 4.0L, 4954},
+        { 2000, 96, 1.0L, 76 },
+        { 2000, 96, 1.5L, 113 },
+        { 2000, 96, 0.5L, 38 },
+        { 600, 96, 1.0L, 23 },
+        { 530, 96, 1.0L, 20 },
+        { 1800, 96, 1.0L, 68 },
+        { 1000, 600, 1.0L, 236 },
+        { 1, 96, 1.0L, 0 },
+        { 14, 96, 1.0L, 1 },
+        { 0, 96, 1.0L, 0 },
+        { -1800, 96, 1.0L, 0 },
+        { 32766, 96, 4.0L, 4954 },
     };
     for (const Case &c : cases)
         EXPECT_EQ(extentToPixels(c.extent, c.ppi, c.zoom), c.pixels)
@@ -79,21 +87,21 @@ TEST(ExtentsListTest, FollowsRowAndColumnActions)
     {
         ActionSpec action;
         bool rowsList;
-        int index;             // the item given extent 1234 before the action
+        int index; // the item given extent 1234 before the action
         std::optional<int> at; // where it is afterwards
     };
     using A = RowColAction;
     const Case cases[] = {
-            {{A::RowAdd, 5, 2, 0}, true, 7, 9},
-            {{A::RowAdd, 5, 2, 0}, true, 4, 4},
-            {{A::RowAdd, 5, 2, 0}, true, 61, std::nullopt}, // pushed past the end
-            {{A::RowDelete, 5, 2, 0}, true, 6, std::nullopt},
-            {{A::RowDelete, 5, 2, 0}, true, 9, 7},
-            {{A::RowMove, 5, 2, 10}, true, 5, 9},
-            {{A::RowMove, 5, 2, 10}, true, 8, 6},
-            {{A::ColAdd, 5, 2, 0}, true, 7, 7}, // a column action leaves the rows alone
-            {{A::ColDelete, 3, 1, 0}, false, 4, 3},
-            {{A::RowClear, 3, 1, 0}, true, 3, 3},
+        { { A::RowAdd, 5, 2, 0 }, true, 7, 9 },
+        { { A::RowAdd, 5, 2, 0 }, true, 4, 4 },
+        { { A::RowAdd, 5, 2, 0 }, true, 61, std::nullopt }, // pushed past the end
+        { { A::RowDelete, 5, 2, 0 }, true, 6, std::nullopt },
+        { { A::RowDelete, 5, 2, 0 }, true, 9, 7 },
+        { { A::RowMove, 5, 2, 10 }, true, 5, 9 },
+        { { A::RowMove, 5, 2, 10 }, true, 8, 6 },
+        { { A::ColAdd, 5, 2, 0 }, true, 7, 7 }, // a column action leaves the rows alone
+        { { A::ColDelete, 3, 1, 0 }, false, 4, 3 },
+        { { A::RowClear, 3, 1, 0 }, true, 3, 3 },
     };
     for (const Case &c : cases) {
         ExtentsList list(600);

@@ -61,7 +61,7 @@ TEST(GridFixedAreaTest, FixedExtentsFollowTheDrawMode)
     EXPECT_EQ(g.rowMmm(1), 0);
     EXPECT_EQ(g.rowMmm(2), 0);
 
-    for (const int mode : {0, 3}) {
+    for (const int mode : { 0, 3 }) {
         g.setGridDrawMode(mode);
         EXPECT_EQ(g.fixedRows(), 1) << mode;
         EXPECT_EQ(g.fixedCols(), 1) << mode;
@@ -108,7 +108,7 @@ TEST(GridZoomTest, RefusesBadFactorsAndClamps)
     TestGrid g;
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
     const long double inf = std::numeric_limits<long double>::infinity();
-    for (const long double bad : {0.0L, -1.0L, nan, inf}) {
+    for (const long double bad : { 0.0L, -1.0L, nan, inf }) {
         EXPECT_FALSE(g.setZoom(bad));
         EXPECT_EQ(g.zoom(), 1.0L);
     }
@@ -136,7 +136,7 @@ TEST(GridPinnedTest, SideColumnAndFooterStayAtTheFarEdges)
     const CellBox footer = g.cellGeometry(2, 5);
     EXPECT_EQ(footer.pixels.top, 300 - 23);
     EXPECT_EQ(g.hitTest(450, 100).kind, HitKind::Pinned);
-    EXPECT_EQ(g.hitTest(200, 290), (HitResult{HitKind::Pinned, 2, 5}));
+    EXPECT_EQ(g.hitTest(200, 290), (HitResult { HitKind::Pinned, 2, 5 }));
 
     // Scrolled to the end, the footer still sits at the bottom and nothing scrolls under it.
     g.setRowScrollPosition(g.rowScrollMax());
@@ -159,7 +159,7 @@ TEST(GridFreezeTest, FrozenRowsAndColumnsStayOnScreen)
     EXPECT_EQ(g.frozenColEnd(), 3);
     g.setTopLeft(20, 10);
     EXPECT_EQ(g.topRow(), 20);
-    EXPECT_EQ(g.cellGeometry(2, 2).pixels, (base::Rect{38 + 76, 20 + 23, 38 + 152, 20 + 46}));
+    EXPECT_EQ(g.cellGeometry(2, 2).pixels, (base::Rect { 38 + 76, 20 + 23, 38 + 152, 20 + 46 }));
     // The first scrolling row follows the frozen ones.
     EXPECT_EQ(g.cellGeometry(20, 10).pixels.top, 20 + 3 * 23);
     EXPECT_EQ(g.cellGeometry(20, 10).pixels.left, 38 + 2 * 76);
@@ -200,7 +200,7 @@ TEST(GridScrollTest, RangesCountShownItemsAndStopAtTheLast)
     EXPECT_EQ(g.rowScrollMax(), 5);
     g.setRowScrollPosition(2);
     EXPECT_EQ(g.topRow(), 4); // rows 1 and 2 are the two shown rows before it
-    g.setTopLeft(3, 1);       // a hidden top row is never the first one shown
+    g.setTopLeft(3, 1); // a hidden top row is never the first one shown
     EXPECT_EQ(g.topRow(), 4);
 
     // Everything fits: no scrolling at all.
@@ -220,37 +220,37 @@ TEST(GridHitTest, AnswersEveryPartOfTheView)
         HitResult hit;
     };
     const Case cases[] = {
-            {5, 5, {HitKind::Corner, 0, 0}},
-            {5, 25, {HitKind::GuideCell, 1, 0}},
-            {60, 5, {HitKind::GuideCell, 0, 1}},
-            {100, 50, {HitKind::DataCell, 2, 1}},
-            {113, 10, {HitKind::ColBorder, 0, 1}}, // the grid line of column 1
-            {110, 10, {HitKind::ColBorder, 0, 1}},
-            {116, 10, {HitKind::ColBorder, 0, 1}},
-            {117, 10, {HitKind::GuideCell, 0, 2}},
-            {113, 50, {HitKind::DataCell, 2, 1}}, // borders are grabbed in the fixed rows only
-            {10, 42, {HitKind::RowBorder, 1, 0}},
-            {267, 10, {HitKind::ColBorder, 0, 3}},
-            {300, 10, {HitKind::Outside, -1, -1}},
-            {300, 50, {HitKind::Outside, -1, -1}},
-            {-1, 50, {HitKind::Outside, -1, -1}},
-            {100, 299, {HitKind::Outside, -1, -1}},
+        { 5, 5, { HitKind::Corner, 0, 0 } },
+        { 5, 25, { HitKind::GuideCell, 1, 0 } },
+        { 60, 5, { HitKind::GuideCell, 0, 1 } },
+        { 100, 50, { HitKind::DataCell, 2, 1 } },
+        { 113, 10, { HitKind::ColBorder, 0, 1 } }, // the grid line of column 1
+        { 110, 10, { HitKind::ColBorder, 0, 1 } },
+        { 116, 10, { HitKind::ColBorder, 0, 1 } },
+        { 117, 10, { HitKind::GuideCell, 0, 2 } },
+        { 113, 50, { HitKind::DataCell, 2, 1 } }, // borders are grabbed in the fixed rows only
+        { 10, 42, { HitKind::RowBorder, 1, 0 } },
+        { 267, 10, { HitKind::ColBorder, 0, 3 } },
+        { 300, 10, { HitKind::Outside, -1, -1 } },
+        { 300, 50, { HitKind::Outside, -1, -1 } },
+        { -1, 50, { HitKind::Outside, -1, -1 } },
+        { 100, 299, { HitKind::Outside, -1, -1 } },
     };
     for (const Case &c : cases)
         EXPECT_EQ(g.hitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
 
     // A hidden column's border is not grabbed: the shown neighbour's is.
     g.hideColumn(2);
-    EXPECT_EQ(g.hitTest(190, 10), (HitResult{HitKind::ColBorder, 0, 3}));
-    EXPECT_EQ(g.hitTest(114, 10), (HitResult{HitKind::ColBorder, 0, 1}));
+    EXPECT_EQ(g.hitTest(190, 10), (HitResult { HitKind::ColBorder, 0, 3 }));
+    EXPECT_EQ(g.hitTest(114, 10), (HitResult { HitKind::ColBorder, 0, 1 }));
 
     // Mode 1 with its command column: other fixed cells.
     TestGrid d;
     d.setColCmdDrawing(true);
     d.setViewportSize(400, 300);
-    EXPECT_EQ(d.hitTest(50, 30), (HitResult{HitKind::FixedCell, 3, 1}));
-    EXPECT_EQ(d.hitTest(50, 10), (HitResult{HitKind::FixedCell, 0, 1}));
-    EXPECT_EQ(d.hitTest(10, 30), (HitResult{HitKind::GuideCell, 3, 0}));
+    EXPECT_EQ(d.hitTest(50, 30), (HitResult { HitKind::FixedCell, 3, 1 }));
+    EXPECT_EQ(d.hitTest(50, 10), (HitResult { HitKind::FixedCell, 0, 1 }));
+    EXPECT_EQ(d.hitTest(10, 30), (HitResult { HitKind::GuideCell, 3, 0 }));
 }
 
 TEST(GridCellGeometryTest, MergesGiveTheirWholeRectangle)
@@ -259,25 +259,25 @@ TEST(GridCellGeometryTest, MergesGiveTheirWholeRectangle)
     makeList(g, 11, 8, 800, 300);
     g.addMerge(2, 2, 3, 4);
     const CellBox box = g.cellGeometry(3, 3);
-    EXPECT_EQ(box.cells, (GridRect{2, 2, 4, 3}));
-    EXPECT_EQ(box.pixels, (base::Rect{114, 43, 114 + 228, 43 + 46}));
+    EXPECT_EQ(box.cells, (GridRect { 2, 2, 4, 3 }));
+    EXPECT_EQ(box.pixels, (base::Rect { 114, 43, 114 + 228, 43 + 46 }));
     // A hidden column inside the merge takes no room.
     g.hideColumn(3);
     EXPECT_EQ(g.cellGeometry(2, 2).pixels.right, 114 + 152);
     // Damaged merges are ignored: fixed area, out of the grid, inverted.
     g.addMerge(0, 0, 2, 2);
     g.addMerge(5, 6, 5, 20);
-    g.merges.items().push_back(MergeItem{5, 8, 4, 7}); // inverted
-    EXPECT_EQ(g.cellGeometry(1, 1).cells, (GridRect{1, 1, 1, 1}));
-    EXPECT_EQ(g.cellGeometry(5, 6).cells, (GridRect{6, 5, 6, 5}));
-    EXPECT_EQ(g.cellGeometry(7, 4).cells, (GridRect{4, 7, 4, 7}));
+    g.merges.items().push_back(MergeItem { 5, 8, 4, 7 }); // inverted
+    EXPECT_EQ(g.cellGeometry(1, 1).cells, (GridRect { 1, 1, 1, 1 }));
+    EXPECT_EQ(g.cellGeometry(5, 6).cells, (GridRect { 6, 5, 6, 5 }));
+    EXPECT_EQ(g.cellGeometry(7, 4).cells, (GridRect { 4, 7, 4, 7 }));
 }
 
 TEST(GridDegenerateTest, KeysAndClicksDoNothingWithoutShownCells)
 {
-    const Key keys[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::PageUp, Key::PageDown,
-                        Key::Home, Key::End, Key::Tab, Key::Enter};
-    const unsigned mods[] = {0, ModShift, ModCtrl};
+    const Key keys[] = { Key::Left, Key::Right, Key::Up, Key::Down, Key::PageUp, Key::PageDown,
+        Key::Home, Key::End, Key::Tab, Key::Enter };
+    const unsigned mods[] = { 0, ModShift, ModCtrl };
     {
         // All data columns hidden.
         TestGrid g;
@@ -354,9 +354,10 @@ TEST(GridCellColoursTest, StateColoursOnScreenAttributeColoursOnPaper)
     EXPECT_EQ(data(0, true), 0x345678u);
     EXPECT_EQ(data(StateSelected), rgbColour(0xE8E8EF));
     // A coloured attribute keeps its colours; only the cut/copy mark covers it.
-    const CellColours blue{0xFF0000, 2, 0x00FF00};
+    const CellColours blue { 0xFF0000, 2, 0x00FF00 };
     EXPECT_EQ(g.cellColours(5, 5, StateSelected, blue, true, true), blue);
-    EXPECT_EQ(g.cellColours(5, 5, StateCutCopy, blue, false, false).background, rgbColour(0xE4F4F0));
+    EXPECT_EQ(
+            g.cellColours(5, 5, StateCutCopy, blue, false, false).background, rgbColour(0xE4F4F0));
 
     // Guide cells take FixedColor, other fixed cells F4F4F8 and their state variants.
     g.setFixedColor(0xC0C0C0);

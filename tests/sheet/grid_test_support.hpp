@@ -27,24 +27,27 @@ public:
     int lastUsedRow() const override { return usedRow >= 0 ? usedRow : ExtGrid::lastUsedRow(); }
     void moveRows(int from, int to, int count) override { record("moveRows", from, to, count); }
     void copyRows(int from, int to, int count) override { record("copyRows", from, to, count); }
-    void moveColumns(int from, int to, int count) override { record("moveColumns", from, to, count); }
+    void moveColumns(int from, int to, int count) override
+    {
+        record("moveColumns", from, to, count);
+    }
 
     void addMerge(int top, int left, int bottom, int right)
     {
-        merges.add(MergeItem{left, top, right, bottom});
+        merges.add(MergeItem { left, top, right, bottom });
     }
 
 private:
     void record(const char *what, int from, int to, int count)
     {
         calls.push_back(std::string(what) + " " + std::to_string(from) + " " + std::to_string(to)
-                        + " " + std::to_string(count));
+                + " " + std::to_string(count));
     }
 };
 
 inline KeyPress press(Key key, unsigned modifiers = 0, std::string text = {})
 {
-    return KeyPress{key, modifiers, std::move(text)};
+    return KeyPress { key, modifiers, std::move(text) };
 }
 
 } // namespace kesta::sheet::test

@@ -30,7 +30,7 @@ void makeList(TestGrid &g, int rows = 41, int cols = 11)
 
 GridPoint at(const TestGrid &g)
 {
-    return GridPoint{g.currentRow(), g.currentCol()};
+    return GridPoint { g.currentRow(), g.currentCol() };
 }
 
 TEST(NavigatorTest, CellOnCycleWrapsAtTheRowsEnd)
@@ -42,17 +42,17 @@ TEST(NavigatorTest, CellOnCycleWrapsAtTheRowsEnd)
     const int row5 = g.fixedRows() + 4;
     g.setCurrentCell(row5, lastCol);
     g.keyDown(press(Key::Right));
-    EXPECT_EQ(at(g), (GridPoint{row5, lastCol})); // off: the cursor stays
+    EXPECT_EQ(at(g), (GridPoint { row5, lastCol })); // off: the cursor stays
     g.setIsCellOnCycle(true);
     g.keyDown(press(Key::Right));
-    EXPECT_EQ(at(g), (GridPoint{row5 + 1, g.fixedCols()}));
+    EXPECT_EQ(at(g), (GridPoint { row5 + 1, g.fixedCols() }));
     g.keyDown(press(Key::Left));
-    EXPECT_EQ(at(g), (GridPoint{row5, lastCol}));
+    EXPECT_EQ(at(g), (GridPoint { row5, lastCol }));
     // The wrap skips hidden rows and columns.
     g.hideRow(row5 + 1);
     g.hideColumn(g.fixedCols());
     g.keyDown(press(Key::Right));
-    EXPECT_EQ(at(g), (GridPoint{row5 + 2, g.fixedCols() + 1}));
+    EXPECT_EQ(at(g), (GridPoint { row5 + 2, g.fixedCols() + 1 }));
 }
 
 TEST(NavigatorTest, EndAndCtrlEndLandOnShownCells)
@@ -62,9 +62,9 @@ TEST(NavigatorTest, EndAndCtrlEndLandOnShownCells)
     g.usedRow = 40;
     g.setCurrentCell(3, 2);
     g.keyDown(press(Key::End, ModCtrl));
-    EXPECT_EQ(at(g), (GridPoint{40, 10}));
+    EXPECT_EQ(at(g), (GridPoint { 40, 10 }));
     g.keyDown(press(Key::Home, ModCtrl));
-    EXPECT_EQ(at(g), (GridPoint{1, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 1, 1 }));
 
     // Last column hidden: End goes to the last shown one; first column hidden: Home to the
     // first shown one; the last used row hidden: Ctrl+End goes on to the next shown row.
@@ -74,15 +74,15 @@ TEST(NavigatorTest, EndAndCtrlEndLandOnShownCells)
     g.hideRow(20);
     g.setCurrentCell(5, 4);
     g.keyDown(press(Key::End));
-    EXPECT_EQ(at(g), (GridPoint{5, 9}));
+    EXPECT_EQ(at(g), (GridPoint { 5, 9 }));
     g.keyDown(press(Key::Home));
-    EXPECT_EQ(at(g), (GridPoint{5, 2}));
+    EXPECT_EQ(at(g), (GridPoint { 5, 2 }));
     g.keyDown(press(Key::End, ModCtrl));
-    EXPECT_EQ(at(g), (GridPoint{21, 9}));
+    EXPECT_EQ(at(g), (GridPoint { 21, 9 }));
     g.hideRow(40);
     g.usedRow = 40;
     g.keyDown(press(Key::End, ModCtrl));
-    EXPECT_EQ(at(g), (GridPoint{39, 9}));
+    EXPECT_EQ(at(g), (GridPoint { 39, 9 }));
 }
 
 TEST(NavigatorTest, ArrowsSkipHiddenItemsAndCrossMergesInOneStep)
@@ -93,23 +93,23 @@ TEST(NavigatorTest, ArrowsSkipHiddenItemsAndCrossMergesInOneStep)
     g.hideColumn(7);
     g.setCurrentCell(3, 2);
     g.keyDown(press(Key::Right));
-    EXPECT_EQ(at(g), (GridPoint{3, 3}));
-    EXPECT_EQ(g.selection().rect, (GridRect{3, 3, 5, 4}));
+    EXPECT_EQ(at(g), (GridPoint { 3, 3 }));
+    EXPECT_EQ(g.selection().rect, (GridRect { 3, 3, 5, 4 }));
     g.keyDown(press(Key::Right));
-    EXPECT_EQ(at(g), (GridPoint{3, 6}));
+    EXPECT_EQ(at(g), (GridPoint { 3, 6 }));
     g.keyDown(press(Key::Right));
-    EXPECT_EQ(at(g), (GridPoint{3, 8}));
+    EXPECT_EQ(at(g), (GridPoint { 3, 8 }));
     g.keyDown(press(Key::Left));
     g.keyDown(press(Key::Left));
-    EXPECT_EQ(at(g), (GridPoint{3, 3}));
+    EXPECT_EQ(at(g), (GridPoint { 3, 3 }));
     g.keyDown(press(Key::Down));
-    EXPECT_EQ(at(g), (GridPoint{5, 3}));
+    EXPECT_EQ(at(g), (GridPoint { 5, 3 }));
     // Entering a merge from below lands on its top-left; leaving it upward passes it whole.
     g.setCurrentCell(5, 4);
     g.keyDown(press(Key::Up));
-    EXPECT_EQ(at(g), (GridPoint{3, 3}));
+    EXPECT_EQ(at(g), (GridPoint { 3, 3 }));
     g.keyDown(press(Key::Up));
-    EXPECT_EQ(at(g), (GridPoint{2, 3}));
+    EXPECT_EQ(at(g), (GridPoint { 2, 3 }));
 }
 
 TEST(NavigatorTest, ShiftExtendsOverWholeMerges)
@@ -119,16 +119,16 @@ TEST(NavigatorTest, ShiftExtendsOverWholeMerges)
     g.addMerge(3, 3, 4, 5);
     g.setCurrentCell(2, 2);
     g.keyDown(press(Key::Down, ModShift));
-    EXPECT_EQ(g.selection().anchor, (GridPoint{2, 2}));
-    EXPECT_EQ(g.selection().rect, (GridRect{2, 2, 2, 3}));
+    EXPECT_EQ(g.selection().anchor, (GridPoint { 2, 2 }));
+    EXPECT_EQ(g.selection().rect, (GridRect { 2, 2, 2, 3 }));
     g.keyDown(press(Key::Right, ModShift));
     // The rectangle touched the merge, so it holds all of it.
-    EXPECT_EQ(g.selection().rect, (GridRect{2, 2, 5, 4}));
-    EXPECT_EQ(at(g), (GridPoint{3, 3}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 2, 2, 5, 4 }));
+    EXPECT_EQ(at(g), (GridPoint { 3, 3 }));
     // Without goRangeSelect Shift only moves.
     g.setOptions(goEditing);
     g.keyDown(press(Key::Right, ModShift));
-    EXPECT_EQ(g.selection().rect, (GridRect{6, 3, 6, 3}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 6, 3, 6, 3 }));
 }
 
 TEST(NavigatorTest, PagesMoveByTheFullyVisibleRows)
@@ -138,27 +138,27 @@ TEST(NavigatorTest, PagesMoveByTheFullyVisibleRows)
     g.setCurrentCell(1, 1);
     g.keyDown(press(Key::PageDown));
     EXPECT_EQ(g.topRow(), 11);
-    EXPECT_EQ(at(g), (GridPoint{11, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 11, 1 }));
     g.keyDown(press(Key::PageDown, ModCtrl));
-    EXPECT_EQ(at(g), (GridPoint{20, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 20, 1 }));
     EXPECT_EQ(g.topRow(), 11);
     g.keyDown(press(Key::PageUp, ModCtrl));
-    EXPECT_EQ(at(g), (GridPoint{11, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 11, 1 }));
     g.keyDown(press(Key::PageUp, ModShift)); // Shift changes nothing
     EXPECT_EQ(g.topRow(), 1);
-    EXPECT_EQ(at(g), (GridPoint{1, 1}));
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 1, 1, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 1, 1 }));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 1, 1, 1 }));
 
     // Hidden rows are not counted and never landed on.
     g.hideRow(5);
     g.hideRow(11);
     g.keyDown(press(Key::PageDown));
-    EXPECT_EQ(at(g), (GridPoint{13, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 13, 1 }));
     EXPECT_TRUE(g.rowVisible(g.currentRow()));
     // At the end the page stops at the last row.
     for (int i = 0; i < 10; ++i)
         g.keyDown(press(Key::PageDown));
-    EXPECT_EQ(at(g), (GridPoint{40, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 40, 1 }));
     EXPECT_EQ(g.visibleMaxRow(), 40);
 }
 
@@ -171,12 +171,12 @@ TEST(NavigatorTest, CtrlArrowsScrollAndKeepTheCurrentCell)
     g.keyDown(press(Key::Right, ModCtrl));
     EXPECT_EQ(g.topRow(), 2);
     EXPECT_EQ(g.leftCol(), 2);
-    EXPECT_EQ(at(g), (GridPoint{2, 2}));
+    EXPECT_EQ(at(g), (GridPoint { 2, 2 }));
     // A move brings the current cell back into view.
     g.keyDown(press(Key::Down, ModCtrl));
     g.keyDown(press(Key::Down, ModCtrl));
     g.keyDown(press(Key::Down));
-    EXPECT_EQ(at(g), (GridPoint{3, 2}));
+    EXPECT_EQ(at(g), (GridPoint { 3, 2 }));
     EXPECT_EQ(g.topRow(), 3);
 }
 
@@ -186,9 +186,9 @@ TEST(NavigatorTest, RowSelectSpansEveryDataColumn)
     makeList(g);
     g.setOptions(goRowSelect | goRangeSelect);
     g.setCurrentCell(4, 3);
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 4, 10, 4}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 4, 10, 4 }));
     g.keyDown(press(Key::Down, ModShift));
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 4, 10, 5}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 4, 10, 5 }));
     // Left and right scroll instead of moving.
     g.keyDown(press(Key::Right));
     EXPECT_EQ(g.leftCol(), 2);
@@ -207,24 +207,24 @@ TEST(NavigatorTest, KeysGiveTheirCommands)
     };
     const GridOptions e = goEditing | goRangeSelect;
     const Case cases[] = {
-            {press(Key::F2), e, false, {NavCommand::OpenEditor}, ""},
-            {press(Key::F2), goRangeSelect, false, {}, ""},
-            {press(Key::Enter), e, false, {NavCommand::OpenEditor}, ""},
-            {press(Key::Character, 0, "7"), e, false, {NavCommand::OpenEditorWithText}, "7"},
-            {press(Key::Character, 0, "あ"), e, false, {NavCommand::OpenEditorWithText}, "あ"},
-            {press(Key::Character, 0, "7"), goRangeSelect, false, {}, ""},
-            {press(Key::Backspace), e, false, {NavCommand::OpenEditorWithText}, ""},
-            {press(Key::Delete), e, false, {NavCommand::Delete}, ""},
-            {press(Key::Delete), e, true, {}, ""},
-            {press(Key::Delete), goRangeSelect, false, {}, ""},
-            {press(Key::Escape), e, false, {NavCommand::CancelCutCopy}, ""},
-            {press(Key::Character, ModCtrl, "c"), e, false, {NavCommand::Copy}, ""},
-            {press(Key::Character, ModCtrl, "X"), e, false, {NavCommand::Cut}, ""},
-            {press(Key::Character, ModCtrl, "v"), e, false, {NavCommand::Paste}, ""},
-            {press(Key::Character, ModCtrl, "q"), e, false, {}, ""},
-            {press(Key::Tab), e, false, {NavCommand::FocusNext}, ""},
-            {press(Key::Tab, ModShift), e, false, {NavCommand::FocusPrevious}, ""},
-            {press(Key::Tab), e | goTabs, false, {}, ""},
+        { press(Key::F2), e, false, { NavCommand::OpenEditor }, "" },
+        { press(Key::F2), goRangeSelect, false, {}, "" },
+        { press(Key::Enter), e, false, { NavCommand::OpenEditor }, "" },
+        { press(Key::Character, 0, "7"), e, false, { NavCommand::OpenEditorWithText }, "7" },
+        { press(Key::Character, 0, "あ"), e, false, { NavCommand::OpenEditorWithText }, "あ" },
+        { press(Key::Character, 0, "7"), goRangeSelect, false, {}, "" },
+        { press(Key::Backspace), e, false, { NavCommand::OpenEditorWithText }, "" },
+        { press(Key::Delete), e, false, { NavCommand::Delete }, "" },
+        { press(Key::Delete), e, true, {}, "" },
+        { press(Key::Delete), goRangeSelect, false, {}, "" },
+        { press(Key::Escape), e, false, { NavCommand::CancelCutCopy }, "" },
+        { press(Key::Character, ModCtrl, "c"), e, false, { NavCommand::Copy }, "" },
+        { press(Key::Character, ModCtrl, "X"), e, false, { NavCommand::Cut }, "" },
+        { press(Key::Character, ModCtrl, "v"), e, false, { NavCommand::Paste }, "" },
+        { press(Key::Character, ModCtrl, "q"), e, false, {}, "" },
+        { press(Key::Tab), e, false, { NavCommand::FocusNext }, "" },
+        { press(Key::Tab, ModShift), e, false, { NavCommand::FocusPrevious }, "" },
+        { press(Key::Tab), e | goTabs, false, {}, "" },
     };
     TestGrid g;
     makeList(g);
@@ -234,22 +234,23 @@ TEST(NavigatorTest, KeysGiveTheirCommands)
         context.options = c.options;
         context.pointModePending = c.pointModePending;
         const NavResult r = navigate(g.navState(), c.key, context);
-        EXPECT_EQ(r.commands, c.commands) << "key " << static_cast<int>(c.key.key) << " " << c.key.text;
+        EXPECT_EQ(r.commands, c.commands)
+                << "key " << static_cast<int>(c.key.key) << " " << c.key.text;
         EXPECT_EQ(r.editorText, c.editorText);
     }
     // Tab with goTabs moves right, Shift+Tab left, wrapping at the row's ends.
     g.setOptions(goTabs | goRangeSelect);
     g.setCurrentCell(1, 10);
     g.keyDown(press(Key::Tab));
-    EXPECT_EQ(at(g), (GridPoint{2, 1}));
+    EXPECT_EQ(at(g), (GridPoint { 2, 1 }));
     g.keyDown(press(Key::Tab, ModShift));
-    EXPECT_EQ(at(g), (GridPoint{1, 10}));
+    EXPECT_EQ(at(g), (GridPoint { 1, 10 }));
     // Enter without goEditing moves as enterKeyDown says.
     g.keyDown(press(Key::Enter));
-    EXPECT_EQ(at(g), (GridPoint{1, 10}));
+    EXPECT_EQ(at(g), (GridPoint { 1, 10 }));
     g.setEnterKeyDown(true);
     g.keyDown(press(Key::Enter));
-    EXPECT_EQ(at(g), (GridPoint{2, 10}));
+    EXPECT_EQ(at(g), (GridPoint { 2, 10 }));
 }
 
 TEST(GridGestureTest, GuideClicksSelectWholeRowsColumnsAndEverything)
@@ -258,20 +259,20 @@ TEST(GridGestureTest, GuideClicksSelectWholeRowsColumnsAndEverything)
     makeList(g);
     g.pointerPress(5, 20 + 23 * 3 + 5, 0); // guide cell of row 4
     EXPECT_EQ(g.selection().kind, SelectionKind::Rows);
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 4, 10, 4}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 4, 10, 4 }));
     g.pointerMove(5, 20 + 23 * 5 + 5);
     g.pointerRelease(5, 20 + 23 * 5 + 5);
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 4, 10, 6}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 4, 10, 6 }));
     g.pointerPress(38 + 76 + 5, 5, 0); // guide cell of column 2
     EXPECT_EQ(g.selection().kind, SelectionKind::Columns);
-    EXPECT_EQ(g.selection().rect, (GridRect{2, 1, 2, 40}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 2, 1, 2, 40 }));
     g.pointerPress(5, 5, 0);
     EXPECT_EQ(g.selection().kind, SelectionKind::All);
     // A data cell, then Shift+click extends from it.
     g.pointerPress(38 + 5, 20 + 5, 0);
     g.pointerRelease(38 + 5, 20 + 5);
     g.pointerPress(38 + 76 * 2 + 5, 20 + 23 * 2 + 5, ModShift);
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 1, 3, 3}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 1, 3, 3 }));
 }
 
 TEST(GridGestureTest, BorderDragsSizeAndHideWithTheirSize)
@@ -314,11 +315,11 @@ TEST(GridGestureTest, RowMovesTakeDataRowsOnly)
     g.pointerPress(5, guideY(5), 0);
     EXPECT_EQ(g.dragKind(), DragKind::MovingRows);
     g.pointerRelease(5, guideY(10));
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"moveRows 5 10 2"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string> { "moveRows 5 10 2" }));
 
     // With onMovingAction assigned the widget asks; cancel does nothing, move moves.
     g.calls.clear();
-    g.onMovingAction = [](ExtGrid &, bool) { };
+    g.onMovingAction = [](ExtGrid &, bool) {};
     g.selectWholeRows(5, 6);
     g.pointerPress(5, guideY(5), 0);
     g.pointerRelease(5, guideY(10));
@@ -332,7 +333,7 @@ TEST(GridGestureTest, RowMovesTakeDataRowsOnly)
     g.pointerPress(5, guideY(5), 0);
     g.pointerRelease(5, guideY(9));
     g.finishMove(MoveAnswer::Copy);
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"moveRows 5 10 2", "copyRows 5 9 2"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string> { "moveRows 5 10 2", "copyRows 5 9 2" }));
 
     // A drop on a fixed row, or inside the block, proposes nothing.
     g.calls.clear();
@@ -348,7 +349,7 @@ TEST(GridGestureTest, RowMovesTakeDataRowsOnly)
     g.selectWholeColumns(2, 2);
     g.pointerPress(38 + 76 + 5, 5, 0);
     g.pointerRelease(38 + 76 * 3 + 5, 5);
-    EXPECT_EQ(g.calls, (std::vector<std::string>{"moveColumns 2 4 1"}));
+    EXPECT_EQ(g.calls, (std::vector<std::string> { "moveColumns 2 4 1" }));
 }
 
 TEST(GridGestureTest, DragsOutsideScrollOneCellPerStepAndDoubleClicksEdit)
@@ -359,7 +360,7 @@ TEST(GridGestureTest, DragsOutsideScrollOneCellPerStepAndDoubleClicksEdit)
     const int below = g.viewportHeight() + 20;
     g.autoScrollStep(38 + 5, below);
     EXPECT_EQ(g.topRow(), 2);
-    EXPECT_EQ(g.selection().rect, (GridRect{1, 1, 1, 11}));
+    EXPECT_EQ(g.selection().rect, (GridRect { 1, 1, 1, 11 }));
     g.autoScrollStep(38 + 5, below);
     EXPECT_EQ(g.topRow(), 3);
     EXPECT_EQ(g.selection().rect.bottom, 12);
@@ -382,12 +383,14 @@ TEST(GridGestureTest, DragsOutsideScrollOneCellPerStepAndDoubleClicksEdit)
 // selection; the selection rectangle is closed under merges.
 TEST(NavigatorRandomTest, SeededMergeListsKeepTheInvariants)
 {
-    const Key keys[] = {Key::Left, Key::Right, Key::Up, Key::Down, Key::PageUp, Key::PageDown,
-                        Key::Home, Key::End, Key::Tab, Key::Enter};
-    const unsigned mods[] = {0, 0, 0, ModShift, ModCtrl};
+    const Key keys[] = { Key::Left, Key::Right, Key::Up, Key::Down, Key::PageUp, Key::PageDown,
+        Key::Home, Key::End, Key::Tab, Key::Enter };
+    const unsigned mods[] = { 0, 0, 0, ModShift, ModCtrl };
     for (unsigned seed = 0; seed < 500; ++seed) {
         std::mt19937 rng(seed);
-        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const auto pick = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(rng);
+        };
         TestGrid g;
         g.setGridDrawMode(pick(0, 3));
         g.setRowCount(pick(2, 40));
@@ -409,8 +412,9 @@ TEST(NavigatorRandomTest, SeededMergeListsKeepTheInvariants)
             g.freezePanes(pick(0, g.rowCount()), pick(0, g.colCount()));
         for (int i = pick(0, 12); i > 0; --i) {
             // Any corners: inverted, outside, in the fixed area, overlapping.
-            g.merges.items().push_back(MergeItem{pick(-2, g.colCount() + 2), pick(-2, g.rowCount() + 2),
-                                                 pick(-2, g.colCount() + 2), pick(-2, g.rowCount() + 2)});
+            g.merges.items().push_back(
+                    MergeItem { pick(-2, g.colCount() + 2), pick(-2, g.rowCount() + 2),
+                            pick(-2, g.colCount() + 2), pick(-2, g.rowCount() + 2) });
         }
         // The first move, or telling the grid, settles a current cell that started hidden or
         // inside a merge.
@@ -424,10 +428,11 @@ TEST(NavigatorRandomTest, SeededMergeListsKeepTheInvariants)
             if (pick(0, 9) == 0) {
                 const int x = pick(-10, 950);
                 const int y = pick(-10, 750);
-                g.pointerPress(x, y, pick(0, 1) == 1 ? unsigned{ModShift} : 0u);
+                g.pointerPress(x, y, pick(0, 1) == 1 ? unsigned { ModShift } : 0u);
                 g.pointerMove(pick(-10, 950), pick(-10, 750));
                 g.pointerRelease(x, y);
-                const CellBox box = g.cellGeometry(pick(0, g.rowCount() - 1), pick(0, g.colCount() - 1));
+                const CellBox box =
+                        g.cellGeometry(pick(0, g.rowCount() - 1), pick(0, g.colCount() - 1));
                 EXPECT_LE(box.pixels.left, box.pixels.right);
             } else {
                 const Key key = keys[pick(0, 9)];
@@ -440,7 +445,8 @@ TEST(NavigatorRandomTest, SeededMergeListsKeepTheInvariants)
             ASSERT_TRUE(b.isData(s.current.row, s.current.col)) << "seed " << seed;
             ASSERT_TRUE(s.rect.contains(s.current.row, s.current.col)) << "seed " << seed;
             if (settled) {
-                ASSERT_EQ(merges.topLeft(s.current.row, s.current.col), s.current) << "seed " << seed;
+                ASSERT_EQ(merges.topLeft(s.current.row, s.current.col), s.current)
+                        << "seed " << seed;
             }
             if (settled && s.kind == SelectionKind::Cells && !g.hasOption(goRowSelect)) {
                 ASSERT_EQ(merges.expand(s.rect), s.rect) << "seed " << seed;
@@ -449,8 +455,10 @@ TEST(NavigatorRandomTest, SeededMergeListsKeepTheInvariants)
             const bool anyShown = g.geometry().rows.shownCount(b.firstDataRow(), b.lastRow()) > 0
                     && g.geometry().cols.shownCount(b.firstDataCol(), b.lastCol()) > 0;
             if (anyShown && settled) {
-                ASSERT_GT(g.geometry().rows.shownCount(cell.top, cell.bottom), 0) << "seed " << seed << " step " << step << " cur " << s.current.row << "," << s.current.col << " rect " << cell.top << "-" << cell.bottom << " mode " << g.gridDrawMode() << " rows " << g.rowCount();
-                ASSERT_GT(g.geometry().cols.shownCount(cell.left, cell.right), 0) << "seed " << seed;
+                ASSERT_GT(g.geometry().rows.shownCount(cell.top, cell.bottom), 0)
+                        << "seed " << seed;
+                ASSERT_GT(g.geometry().cols.shownCount(cell.left, cell.right), 0)
+                        << "seed " << seed;
             }
             ASSERT_GE(g.topRow(), g.frozenRowEnd()) << "seed " << seed;
         }
