@@ -3,8 +3,10 @@
 
 #include "base/cp932.hpp"
 
+#include <QBrush>
 #include <QPainter>
 #include <QPen>
+#include <QStaticText>
 
 #include <algorithm>
 #include <array>
@@ -21,20 +23,6 @@ constexpr std::array<std::uint32_t, 31> kSystemColors = {
     0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
     0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x0078D7, 0xF0F0F0,
 };
-
-const QStringList &gothicFamilies()
-{
-    static const QStringList families { QStringLiteral("Noto Sans CJK JP"),
-                                        QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic") };
-    return families;
-}
-
-const QStringList &minchoFamilies()
-{
-    static const QStringList families { QStringLiteral("Noto Serif CJK JP"),
-                                        QStringLiteral("IPAPMincho"), QStringLiteral("IPAMincho") };
-    return families;
-}
 
 Qt::PenStyle toQtPenStyle(base::PenStyle style)
 {
@@ -114,19 +102,6 @@ QString displayText(std::string_view cp932)
     return text;
 }
 
-QStringList fontFamiliesFor(std::string_view cp932Name)
-{
-    const QString name = displayText(cp932Name).trimmed();
-    if (name.contains(QStringLiteral("明朝")) || name.contains(QStringLiteral("Mincho"), Qt::CaseInsensitive))
-        return minchoFamilies();
-    if (name.isEmpty() || name.contains(QStringLiteral("ゴシック"))
-        || name.contains(QStringLiteral("Gothic"), Qt::CaseInsensitive))
-        return gothicFamilies();
-    QStringList families { name };
-    families += gothicFamilies();
-    return families;
-}
-
 QFont toQFont(const base::Font &font)
 {
     QFont qfont;
@@ -137,6 +112,19 @@ QFont toQFont(const base::Font &font)
     qfont.setUnderline(font.underline);
     qfont.setStrikeOut(font.strikeOut);
     return qfont;
+}
+
+QtCanvas::QtCanvas(QPainter &painter, QtTextMeasurer *fonts) : m_painter(painter), m_fonts(fonts)
+{
+    if (!m_fonts) {
+        m_ownFonts = std::make_unique<QtTextMeasurer>();
+        m_fonts = m_ownFonts.get();
+    }
+}
+
+QtCanvas::~QtCanvas()
+{
+    clearClip();
 }
 
 void QtCanvas::fillRect(const base::Rect &rect, base::Color color)
@@ -170,6 +158,108 @@ void QtCanvas::drawText(const base::Rect &rect, std::string_view text, const bas
     m_painter.setPen(toQColor(font.color));
     m_painter.drawText(toQRect(rect), flags, displayText(text));
     m_painter.restore();
+}
+
+void QtCanvas::fillHatch(const base::Rect &rect, base::Hatch style, base::Color color)
+{
+    Qt::BrushStyle pattern = Qt::NoBrush;
+    switch (style) {
+    case base::Hatch::Horizontal:
+        pattern = Qt::HorPattern;
+        break;
+    case base::Hatch::Vertical:
+        pattern = Qt::VerPattern;
+        break;
+    case base::Hatch::ForwardDiagonal:
+        pattern = Qt::FDiagPattern;
+        break;
+    case base::Hatch::BackwardDiagonal:
+        pattern = Qt::BDiagPattern;
+        break;
+    case base::Hatch::Cross:
+        pattern = Qt::CrossPattern;
+        break;
+    case base::Hatch::DiagonalCross:
+        pattern = Qt::DiagCrossPattern;
+        break;
+    }
+    if (pattern != Qt::NoBrush)
+        m_painter.fillRect(toQRect(rect), QBrush(toQColor(color), pattern));
+}
+
+void QtCanvas::fillRule(bool vertical, int at, int from, int to, int width, base::Color color,
+                        base::Dash dash)
+{
+    if (to <= from || width <= 0)
+        return;
+    const int across = at - (width - 1) / 2;
+    const QColor qcolor = toQColor(color);
+    const auto piece = [&](int a, int b) {
+        if (vertical)
+            m_painter.fillRect(QRect(across, a, width, b - a), qcolor);
+        else
+            m_painter.fillRect(QRect(a, across, b - a, width), qcolor);
+    };
+    if (dash.solid()) {
+        piece(from, to);
+        return;
+    }
+    for (int pos = from; pos < to; pos += dash.on + dash.off)
+        piece(pos, std::min(to, pos + dash.on));
+}
+
+void QtCanvas::drawHLine(int x1, int x2, int y, int width, base::Color color, base::Dash dash)
+{
+    fillRule(false, y, x1, x2, width, color, dash);
+}
+
+void QtCanvas::drawVLine(int x, int y1, int y2, int width, base::Color color, base::Dash dash)
+{
+    fillRule(true, x, y1, y2, width, color, dash);
+}
+
+void QtCanvas::drawTextRun(const base::Rect &clip, int x, int baseline,
+                           const base::FontRequest &font, base::Color color,
+                           std::string_view text)
+{
+    if (text.empty() || clip.width() <= 0 || clip.height() <= 0)
+        return;
+    const QFont &qfont = m_fonts->font(font);
+    const base::FontMetrics metrics = m_fonts->fontMetrics(font);
+    const int width = m_fonts->textWidth(font, text);
+    // Clipping costs a state save per run; most runs lie inside their clip anyway.
+    const bool inside = x >= clip.left && x + width <= clip.right
+            && baseline - metrics.ascent >= clip.top && baseline - metrics.ascent
+                    + metrics.height <= clip.bottom;
+    if (!inside) {
+        m_painter.save();
+        m_painter.setClipRect(toQRect(clip), Qt::IntersectClip);
+    }
+    // A laid-out text from the cache: repaints draw the same texts again without shaping them.
+    double topToBaseline = 0;
+    const QStaticText &layout = m_fonts->staticText(font, text, topToBaseline);
+    m_painter.setFont(qfont);
+    m_painter.setPen(toQColor(color));
+    m_painter.drawStaticText(QPointF(x, baseline - topToBaseline), layout);
+    if (!inside)
+        m_painter.restore();
+}
+
+void QtCanvas::setClip(const base::Rect &rect)
+{
+    // Our own clip replaces the previous one of ours but never widens the painter's own.
+    clearClip();
+    m_painter.save();
+    m_clipped = true;
+    m_painter.setClipRect(toQRect(rect), Qt::IntersectClip);
+}
+
+void QtCanvas::clearClip()
+{
+    if (!m_clipped)
+        return;
+    m_painter.restore();
+    m_clipped = false;
 }
 
 } // namespace kesta::ui
