@@ -9,6 +9,7 @@
 // spreadsheet behaviour belongs to later work keep the base behaviour and say "not yet built".
 #pragma once
 
+#include "sheet/cell_attribute.hpp"
 #include "sheet/extents_list.hpp"
 #include "sheet/formula_code.hpp"
 #include "sheet/grid_geometry.hpp"
@@ -338,6 +339,7 @@ public:
     std::function<std::string(ExtGrid &)> onSheetTitle;
     std::function<std::string(ExtGrid &, int row, int col, int &justification)> onGuideText;
     std::function<int(ExtGrid &, int row, int col)> onInplaceKind;
+    std::function<CellBorders(ExtGrid &, int row, int col, bool &status)> onCellLineItem;
     std::function<void(ExtGrid &, int action, int src, int des, int count)> onStrokeStore;
     std::function<int(ExtGrid &, bool countUp)> onGetNewUndo;
     std::function<void(ExtGrid &)> onSheetUpdated;
@@ -473,6 +475,9 @@ public:
     virtual bool prevPage() { return false; }
     virtual bool nextPage() { return false; }
     virtual bool canTurnPage(bool /*forward*/) const { return false; }
+    // 74. The borders onCellLineItem gives (with a true status); nullopt for the borders of
+    // the cell's attribute, which the painter reads itself.
+    virtual std::optional<CellBorders> cellLineItem(int row, int col) const;
     // 75.-76.
     virtual bool hasLowerData(int /*first*/, int /*last*/, bool /*anyNodeRow*/) const
     {

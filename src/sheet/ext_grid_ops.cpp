@@ -301,6 +301,15 @@ bool ExtGrid::printPage(base::Canvas &)
     return false;
 }
 
+std::optional<CellBorders> ExtGrid::cellLineItem(int row, int col) const
+{
+    if (!onCellLineItem)
+        return std::nullopt;
+    bool status = false;
+    const CellBorders lines = onCellLineItem(const_cast<ExtGrid &>(*this), row, col, status);
+    return status ? std::optional<CellBorders>(lines) : std::nullopt;
+}
+
 std::string ExtGrid::referenceText(int, int, RefKind, int) const
 {
     return {};

@@ -371,5 +371,20 @@ TEST(GridCellColoursTest, StateColoursOnScreenAttributeColoursOnPaper)
     EXPECT_EQ(fixed(1, 5, StateSelected), rgbColour(0xE8E8EF));
 }
 
+TEST(GridCellLineItemTest, HandlerLinesOnlyWithATrueStatus)
+{
+    TestGrid g;
+    EXPECT_EQ(g.cellLineItem(4, 4), std::nullopt);
+    g.onCellLineItem = [](ExtGrid &, int row, int, bool &status) {
+        status = row == 4;
+        CellBorders lines;
+        lines.right = BorderLine { BorderThick, 0x0000FF };
+        return lines;
+    };
+    ASSERT_TRUE(g.cellLineItem(4, 4).has_value());
+    EXPECT_EQ(g.cellLineItem(4, 4)->right.style, BorderThick);
+    EXPECT_EQ(g.cellLineItem(5, 4), std::nullopt);
+}
+
 } // namespace
 } // namespace kesta::sheet
