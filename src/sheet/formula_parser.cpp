@@ -234,7 +234,7 @@ bool FormulaParser::fail(std::size_t i)
     return false;
 }
 
-bool FormulaParser::emit(TokenKind kind, std::int32_t value)
+bool FormulaParser::pushToken(TokenKind kind, std::int32_t value)
 {
     if (!mayFollow(m_prev, kind))
         return false;
@@ -311,7 +311,7 @@ const ParsedFormula &FormulaParser::parse(int row, int col, std::string_view sou
 bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool variadic,
                               int &count)
 {
-    if (!emit(TokenKind::Open))
+    if (!pushToken(TokenKind::Open))
         return fail(i);
     if (inSource(i))
         m_result.text += '(';
@@ -333,7 +333,7 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
             const std::size_t e = numberRunEnd(m_src, s);
             const std::string_view run = m_src.substr(s, e - s);
             const std::optional<long double> value = base::parseNumber(run);
-            if (!value || !emit(TokenKind::Number, kLiteral))
+            if (!value || !pushToken(TokenKind::Number, kLiteral))
                 return fail(i);
             m_result.tokens.back().operand = *value;
             m_result.text.append(run);
@@ -348,7 +348,7 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
                 ++e;
             const std::string_view run = m_src.substr(s, e - s);
             const int index = comparisonIndex(run);
-            if (index < 0 || !emit(TokenKind::Compare, index))
+            if (index < 0 || !pushToken(TokenKind::Compare, index))
                 return fail(i);
             m_result.text.append(run);
             i = e + 1;
@@ -358,7 +358,7 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
             while (e < m_src.size() && m_src[e] != '"')
                 e = base::nextChar(m_src, e);
             if (e >= m_src.size() || e - s - 1 > kMaxStringLiteral
-                || !emit(TokenKind::String))
+                || !pushToken(TokenKind::String))
                 return fail(i);
             TextSpan span;
             span.offset = static_cast<std::uint32_t>(m_result.strings.size());
@@ -378,19 +378,19 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
                 m_prev = TokenKind::Placeholder;
             }
             ++count;
-            if ((!variadic && count > maxArgs) || !emit(TokenKind::Separator))
+            if ((!variadic && count > maxArgs) || !pushToken(TokenKind::Separator))
                 return fail(i);
             m_result.text += c;
             ++i;
         } else if (c == '(') {
-            if (!emit(TokenKind::Open))
+            if (!pushToken(TokenKind::Open))
                 return fail(i);
             if (src)
                 m_result.text += c;
             ++depth;
             ++i;
         } else if (c == ')') {
-            if (!emit(TokenKind::Close))
+            if (!pushToken(TokenKind::Close))
                 return fail(i);
             if (src)
                 m_result.text += c;
@@ -401,7 +401,7 @@ bool FormulaParser::parseList(std::size_t &i, int minArgs, int maxArgs, bool var
                 return true;
             }
         } else if (src && isOperatorChar(c)) {
-            if (!emit(static_cast<TokenKind>(c)))
+            if (!pushToken(static_cast<TokenKind>(c)))
                 return fail(i);
             m_result.text += c;
             ++i;
@@ -455,7 +455,7 @@ bool FormulaParser::parseName(std::size_t &i)
     }
 
     if (f.maxArgs == 0) {
-        if (!emit(TokenKind::Word, fn))
+        if (!pushToken(TokenKind::Word, fn))
             return fail(i);
         m_result.text.append(f.name);
         std::size_t next = e;
@@ -470,7 +470,7 @@ bool FormulaParser::parseName(std::size_t &i)
         return true;
     }
 
-    if (!emit(TokenKind::Function, fn) || !emit(TokenKind::ArgCount, f.maxArgs))
+    if (!pushToken(TokenKind::Function, fn) || !pushToken(TokenKind::ArgCount, f.maxArgs))
         return fail(i);
     const std::size_t countToken = m_result.tokens.size() - 1;
     m_result.text.append(f.name);
@@ -513,7 +513,7 @@ bool FormulaParser::parseReference(std::size_t &i, std::string_view run, std::si
         ref.row1 = ref.row2 = m_row + kSubtotalPlaceholderOffset;
         ref.col1 = ref.col2 = m_col;
         const int index = addReference(m_result.refs, ref);
-        if (!emit(TokenKind::Range, index))
+        if (!pushToken(TokenKind::Range, index))
             return fail(i);
         m_result.text.append(m_upper);
         i = runEnd + 1;
@@ -541,7 +541,7 @@ bool FormulaParser::parseReference(std::size_t &i, std::string_view run, std::si
             return fail(i);
     }
     const int index = addReference(m_result.refs, ref);
-    if (!emit(range ? TokenKind::Range : TokenKind::Cell, index))
+    if (!pushToken(range ? TokenKind::Range : TokenKind::Cell, index))
         return fail(i);
     appendReference(m_sheet, ref, range, m_row, m_result.text);
     i = runEnd + 1;

@@ -66,7 +66,7 @@ private:
     bool parseList(std::size_t &i, int minArgs, int maxArgs, bool variadic, int &count);
     bool parseName(std::size_t &i);
     bool parseReference(std::size_t &i, std::string_view run, std::size_t runEnd);
-    bool emit(TokenKind kind, std::int32_t value = 0);
+    bool pushToken(TokenKind kind, std::int32_t value = 0);
     bool fail(std::size_t i);
     // The bracketed text "(" + source + ")" at position i.
     char at(std::size_t i) const
