@@ -13,6 +13,7 @@
 #include "ui/main_window.hpp"
 #include "ui/qt_message_service.hpp"
 #include "ui/qt_printer_layer.hpp"
+#include "ui/temporary_title_sheet_window.hpp"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -137,6 +138,8 @@ int runApplication(int argc, char **argv)
 
     MainWindow window(std::move(context));
     messages.setParent(&window);
+    // Until documents open in their own windows, a title sheet to try the grid with.
+    TemporaryTitleSheetWindow::openIn(window, messages);
 
     InstanceServer server(programFolder);
     server.listen();
