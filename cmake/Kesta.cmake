@@ -6,6 +6,10 @@ function(kesta_library folder)
     add_library(kesta_${folder} STATIC ${ARG_SOURCES})
     target_include_directories(kesta_${folder} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(kesta_${folder} PUBLIC ${ARG_DEPS})
+    # Only the Qt layer declares Q_OBJECT classes; moc runs nowhere else.
+    if(folder STREQUAL "ui")
+        set_target_properties(kesta_${folder} PROPERTIES AUTOMOC ON)
+    endif()
 endfunction()
 
 # kesta_test(<name> SOURCES ... DEPS ... [QT]): one GoogleTest program; every test case becomes
