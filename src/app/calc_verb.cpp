@@ -154,38 +154,6 @@ std::optional<int> parseRoundCode(std::string_view text)
     return code;
 }
 
-std::string_view kindName(sheet::CellKind kind)
-{
-    using sheet::CellKind;
-    switch (kind) {
-    case CellKind::Empty:
-    case CellKind::AttributesOnly:
-        return "empty";
-    case CellKind::Number:
-        return "number";
-    case CellKind::Text:
-        return "text";
-    case CellKind::Logical:
-        return "logical";
-    case CellKind::Date:
-        return "date";
-    case CellKind::NumberFormula:
-        return "formula-number";
-    case CellKind::TextFormula:
-        return "formula-text";
-    case CellKind::LogicalFormula:
-        return "formula-logical";
-    case CellKind::DateFormula:
-        return "formula-date";
-    case CellKind::ErrorFormula:
-        return "formula-error";
-    case CellKind::InvalidFormula:
-    case CellKind::ReferenceError:
-        break;
-    }
-    return "invalid";
-}
-
 void appendHex(std::string &out, unsigned char b)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -331,7 +299,7 @@ int runCalc(const std::vector<std::string> &args, std::istream &in, std::ostream
         } else {
             const sheet::Cell &cell = sheet.cellAt(l.address.row, l.address.col);
             buffer += '\t';
-            buffer += kindName(cell.kind);
+            buffer += sheet::cellKindName(cell.kind);
             buffer += '\t';
             buffer += escapedUtf8(cell.shownText());
             buffer += '\t';

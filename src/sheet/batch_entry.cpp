@@ -115,4 +115,35 @@ CellReport BatchSheet::report(CellAddress address) const
     return r;
 }
 
+std::string_view cellKindName(CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Empty:
+    case CellKind::AttributesOnly:
+        return "empty";
+    case CellKind::Number:
+        return "number";
+    case CellKind::Text:
+        return "text";
+    case CellKind::Logical:
+        return "logical";
+    case CellKind::Date:
+        return "date";
+    case CellKind::NumberFormula:
+        return "formula-number";
+    case CellKind::TextFormula:
+        return "formula-text";
+    case CellKind::LogicalFormula:
+        return "formula-logical";
+    case CellKind::DateFormula:
+        return "formula-date";
+    case CellKind::ErrorFormula:
+        return "formula-error";
+    case CellKind::InvalidFormula:
+    case CellKind::ReferenceError:
+        break;
+    }
+    return "invalid";
+}
+
 } // namespace kesta::sheet

@@ -29,6 +29,9 @@ std::optional<CellAddress> parseCellAddress(const Sheet &sheet, std::string_view
 // The address text of a grid position ("B7").
 std::string cellAddressText(const Sheet &sheet, CellAddress address);
 
+// The name of a cell kind in batch reports: "empty", "number", "formula-date", "invalid", ...
+std::string_view cellKindName(CellKind kind);
+
 // Format strings given to single cells of a sheet without a format list: attribute 0 is
 // general display, attribute n shows the n-th format string given.
 class CellFormats : public FormatSource

@@ -3,6 +3,7 @@
 // recalculation: tests enter cells before the formulas that read them, or recalculate by hand).
 #pragma once
 
+#include "sheet/batch_entry.hpp"
 #include "sheet/evaluator.hpp"
 #include "sheet/formula_parser.hpp"
 #include "sheet/rounding.hpp"
@@ -43,31 +44,7 @@ inline Address at(std::string_view ref)
 // Kind names as `kesta calc` prints them, so failures read plainly.
 inline std::string kindName(CellKind kind)
 {
-    switch (kind) {
-    case CellKind::Empty:
-    case CellKind::AttributesOnly:
-        return "empty";
-    case CellKind::Number:
-        return "number";
-    case CellKind::Text:
-        return "text";
-    case CellKind::Logical:
-        return "logical";
-    case CellKind::Date:
-        return "date";
-    case CellKind::NumberFormula:
-        return "formula-number";
-    case CellKind::TextFormula:
-        return "formula-text";
-    case CellKind::LogicalFormula:
-        return "formula-logical";
-    case CellKind::DateFormula:
-        return "formula-date";
-    case CellKind::ErrorFormula:
-        return "formula-error";
-    default:
-        return "invalid";
-    }
+    return std::string(cellKindName(kind));
 }
 
 // One formula entered into a cell and what the cell then holds.
