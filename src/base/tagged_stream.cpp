@@ -100,11 +100,18 @@ TaggedWriter::TaggedWriter(Kind kind) : m_kind(kind)
 
 Status TaggedWriter::add(std::uint16_t tag, std::string_view data)
 {
+    // A size that does not fit 16 bits is refused by addDeclared before the cast matters.
+    return addDeclared(tag, static_cast<std::uint16_t>(data.size()), data);
+}
+
+Status TaggedWriter::addDeclared(std::uint16_t tag, std::uint16_t declaredLength,
+                                 std::string_view data)
+{
     if (data.size() > kMaxItemData)
         return Error{"item " + std::to_string(tag) + ": " + std::to_string(data.size())
                      + " data bytes, more than an item holds"};
     appendLittleEndian(m_bytes, tag, 2);
-    appendLittleEndian(m_bytes, data.size(), 2);
+    appendLittleEndian(m_bytes, declaredLength, 2);
     m_bytes.append(data);
     return {};
 }

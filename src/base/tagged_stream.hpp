@@ -46,6 +46,10 @@ public:
 
     Status add(std::uint16_t tag, std::string_view data);
     Status add(std::uint16_t tag, const ItemData &data) { return add(tag, data.data()); }
+    // Writes an item whose length field says `declaredLength` whatever its data size, for the
+    // one item a format miscounts (the sheet file's 570 declares 16 and carries 18); readers
+    // use TaggedReader::setFixedSize for it.
+    Status addDeclared(std::uint16_t tag, std::uint16_t declaredLength, std::string_view data);
     // The finished bytes; a file stream gets its closing item 10 here.
     std::string finish();
 
