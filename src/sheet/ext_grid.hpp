@@ -463,9 +463,7 @@ public:
     virtual CellBox cellGeometry(int row, int col) const;
     // 64. Marks the sheet modified and raises onColRowSized.
     virtual void colRowSized(bool rows);
-    // 65.-66. Not yet built: sheet files.
-    virtual bool loadSheetFile(const std::string &path);
-    virtual bool saveSheetFile(const std::string &path);
+    // 65.-66. Sheet files belong to the spreadsheet, which has a store to save (Sheet).
     // 67.-73. Not yet built: the print run.
     virtual bool beginPrint(long double ppiX, long double ppiY, int paperWidth, int paperHeight,
             const base::Rect &margins);

@@ -279,16 +279,6 @@ void ExtGrid::colRowSized(bool rows)
         onColRowSized(*this, rows);
 }
 
-bool ExtGrid::loadSheetFile(const std::string &)
-{
-    return false;
-}
-
-bool ExtGrid::saveSheetFile(const std::string &)
-{
-    return false;
-}
-
 bool ExtGrid::beginPrint(long double, long double, int, int, const base::Rect &)
 {
     return false;

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,10 @@ struct PrintSettings
 };
 
 enum class StoreResult { Refused, Unchanged, Changed };
+
+// What loading a sheet file found: a file that was read, no file (the sheet is unchanged), or
+// a damaged file (the sheet is left empty, so the caller can warn and keep the file).
+enum class SheetLoadResult { Loaded, Missing, Damaged };
 
 // Where typed input comes from. Only the editor (the in-place editor, kesta calc) has a user
 // to tell: its formulas are refused on an arithmetic fault. Every other origin (loads, undo,
@@ -145,6 +150,8 @@ public:
     // The sheet a reference of the formula at (row, col) reads from, when not the partner of a
     // Tab reference; nullptr means the sheet itself.
     std::function<const Sheet *(const Sheet &, int row, int col)> onTabReferSheet;
+    // A sheet file load starts (true: show the wait cursor) or ends (false: restore it).
+    std::function<void(Sheet &, bool busy)> onWaitCursor;
 
     // ---- Virtual operations of derived sheets ----
     // Canonical text of one reference end for a formula in row formulaRow.
@@ -157,6 +164,12 @@ public:
     // and SUBPAGEMAX for the formula at (row, col): "(未定)" and 999 outside print layouts.
     virtual LayoutFunctionValue layoutFunctionValue(int functionIndex, int row, int col,
                                                     std::string_view argument) const;
+    // The sheet file (sheet_file.cpp). Saving replaces the file atomically and clears
+    // modified(); on failure the old file is untouched and modified() stays. Loading a file
+    // that exists empties the sheet first, recalculates, turns change tracking on and clears
+    // modified(), also when the file turns out damaged.
+    virtual bool saveSheetFile(const std::filesystem::path &path);
+    virtual SheetLoadResult loadSheetFile(const std::filesystem::path &path);
     // Row marks and rate of a grid row, from its row record (none: 0).
     int rowMarks(int row) const
     {
