@@ -24,8 +24,6 @@ namespace kesta::sheet {
 namespace {
 
 using test::cp932;
-using test::gridCol;
-using test::gridRow;
 
 // Bytes from "09 00 0A ..." (spaces ignored).
 std::string hex(std::string_view text)
@@ -97,9 +95,6 @@ std::string cellAttribute(int row, int col, std::int32_t attribute)
 {
     return item(TagCellAttribute, base::ItemData().u16(row).u16(col).i32(attribute));
 }
-
-const int kRow = gridRow(1);
-const int kCol = gridCol(1);
 
 class SheetFileTest : public ::testing::Test
 {
