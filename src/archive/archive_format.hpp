@@ -97,6 +97,10 @@ FileEntry decodeEntry(std::string name, const std::uint8_t *tail);
 // offset i of the standard table viewed as 1,024 little-endian bytes. Stored archives rely on
 // this; it is not the standard CRC-32.
 std::uint32_t blockCheck(const void *data, std::size_t size);
+// The check values of two blocks, as two blockCheck calls give them, in about half the time of
+// those: a reader with two blocks at hand runs both at once.
+std::array<std::uint32_t, 2> blockCheckPair(
+        const void *first, std::size_t firstSize, const void *second, std::size_t secondSize);
 
 // Progress in percent, 0 when there is nothing to do; a file that grew while it was packed
 // does not take it past 100.

@@ -29,6 +29,61 @@ TEST(BlockCheck, ReadsTableWordsAtByteOffsets)
         EXPECT_EQ(blockCheck(c.input.data(), c.input.size()), c.check) << c.input;
 }
 
+// The check value straight from its definition: the standard CRC-32 table viewed as 1,024
+// bytes, the word for index i read at byte offset i.
+std::uint32_t checkByDefinition(const std::string &data)
+{
+    std::uint8_t table[1024 + 3] = {};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        writeU32(table + 4 * n, c);
+    }
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char b : data)
+        c = (c >> 8) ^ readU32(table + ((c ^ std::uint8_t(b)) & 0xFF));
+    return c ^ 0xFFFFFFFFu;
+}
+
+TEST(BlockCheck, AgreesWithTheDefinitionAtEveryLengthAndAlignment)
+{
+    const std::string data = randomBytes(70000, 3) + std::string(1000, '\xFF');
+    for (std::size_t offset : { 0, 1, 3, 7 }) {
+        for (std::size_t size = 0; size <= 40; ++size) {
+            EXPECT_EQ(blockCheck(data.data() + offset, size),
+                    checkByDefinition(data.substr(offset, size)))
+                    << "offset " << offset << " size " << size;
+        }
+    }
+    // A whole block, its tail of 0xFF bytes, and a block's work-buffer size.
+    for (std::size_t size : { std::size_t(65536), std::size_t(71000), std::size_t(66191) }) {
+        const std::size_t from = data.size() - size;
+        EXPECT_EQ(blockCheck(data.data() + from, size), checkByDefinition(data.substr(from)))
+                << size;
+    }
+}
+
+TEST(BlockCheck, PairGivesEachBlockItsOwnValue)
+{
+    const std::string a = randomBytes(66191, 4), b = randomBytes(65536, 5);
+    const std::pair<std::size_t, std::size_t> sizes[] = {
+        { 0, 0 },
+        { 0, 9 },
+        { 9, 0 },
+        { 1, 1 },
+        { 1, 2 },
+        { 65536, 65536 },
+        { 66191, 3392 },
+        { 3392, 65536 },
+    };
+    for (const auto &[aSize, bSize] : sizes) {
+        const auto checks = blockCheckPair(a.data(), aSize, b.data(), bSize);
+        EXPECT_EQ(checks[0], checkByDefinition(a.substr(0, aSize))) << aSize << ", " << bSize;
+        EXPECT_EQ(checks[1], checkByDefinition(b.substr(0, bSize))) << aSize << ", " << bSize;
+    }
+}
+
 class GoldenArchive : public ::testing::Test
 {
 protected:
