@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-    qt6-base-dev qt6-translations-l10n libsqlite3-dev zlib1g-dev
+    qt6-base-dev qt6-translations-l10n libsqlite3-dev zlib1g-dev libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     cmake ninja-build g++ pkg-config ccache
     fonts-noto-cjk desktop-file-utils shared-mime-info xvfb xauth locales

@@ -15,7 +15,7 @@ enum class ArchiveErrorKind {
     Archiver, // archive-level faults: open, create, write, header, names, bounds
     BadCrc, // a block's check value differs
     Uncompress, // a block does not inflate to exactly its share
-    Compress, // zlib refused to deflate a block
+    Compress, // the codec refused to deflate a block
 };
 
 struct ArchiveError

@@ -84,7 +84,7 @@ private:
     ArchiveStatus addFolderEntry(const Member &member);
     ArchiveStatus addFile(const Member &member, std::int64_t &done, std::int64_t total);
     ArchiveStatus writeAt(std::int64_t offset, const void *data, std::size_t size);
-    struct Lane; // the buffers and zlib state that turn one block into its stored form
+    struct Lane; // the buffers and deflater that turn one block into its stored form
     ArchiveStatus finishMember(FileEntry &entry, std::int64_t endOffset);
 
     const base::Clock &m_clock;
