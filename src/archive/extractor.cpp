@@ -7,6 +7,7 @@
 #include "base/progress.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -208,7 +209,7 @@ ArchiveStatus Extractor::readHeader()
             || std::int64_t(h.endOffset) > m_input->size())
         return damagedAt(0);
     // The buffers of this open archive; the block size is bounded above.
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kSlots; ++k) {
         m_stored[k].assign(workBufferSize(h.blockSize), 0);
         m_plain[k].assign(h.blockSize, 0);
     }
@@ -348,18 +349,58 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
 {
     if (ArchiveStatus s = sink.beginFile(m.path); !s)
         return s;
-    // Block N uses buffer pair N % 2. This thread reads and inflates; the worker checks each
-    // block and, when its check value matches, writes it, so a block is never written unchecked.
-    // Before a pair is reused, the worker's task for the block two back has finished.
+    // Blocks go in batches of kBatchBlocks; batch B uses the slots of set B % 2. This thread
+    // reads and inflates; the worker checks each batch and writes its blocks in order, each
+    // only when its check value matched, so a block is never written unchecked. Before a set
+    // is reused, the worker's task for the batch two back has finished.
+    struct Pending
+    {
+        const std::uint8_t *stored = nullptr;
+        const std::uint8_t *plain = nullptr;
+        Block block;
+        std::int64_t at = 0;
+    };
+    std::array<Pending, kBatchBlocks> batch;
+    int batchSize = 0;
+    int set = 0;
+    std::uint64_t setTicket[kSlots / kBatchBlocks] = {};
     ArchiveStatus workerError; // the first fault the worker found; read only after drain()
-    std::uint64_t pairTicket[2] = { 0, 0 };
-    struct DrainOnExit // the tasks refer to the locals above
+
+    static_assert(kBatchBlocks == 2, "a batch is checked as one pair");
+    const auto checkAndWrite = [&](const std::array<Pending, kBatchBlocks> &blocks, int count) {
+        if (!workerError.ok())
+            return; // an earlier block failed: nothing more is written
+        std::array<std::uint32_t, 2> checks {};
+        if (count == 2)
+            checks = blockCheckPair(blocks[0].stored, blocks[0].block.storedBytes, blocks[1].stored,
+                    blocks[1].block.storedBytes);
+        else
+            checks[0] = blockCheck(blocks[0].stored, blocks[0].block.storedBytes);
+        for (int i = 0; i < count && workerError.ok(); ++i) {
+            const Pending &p = blocks[std::size_t(i)];
+            if (checks[std::size_t(i)] != p.block.check)
+                workerError = ArchiveError { ArchiveErrorKind::BadCrc, texts::badCrc(), p.at };
+            else
+                workerError = sink.write(p.plain, p.block.share);
+        }
+    };
+    const auto postBatch = [&] {
+        if (batchSize == 0)
+            return;
+        setTicket[set] = worker.post([&checkAndWrite, blocks = batch, count = batchSize] {
+            checkAndWrite(blocks, count);
+        });
+        batchSize = 0;
+        set = (set + 1) % (kSlots / kBatchBlocks);
+    };
+    struct DrainOnExit // queued tasks refer to the locals above, so it is destroyed first
     {
         detail::BackgroundWorker &worker;
         ~DrainOnExit() { worker.drain(); }
     } drainOnExit { worker };
-    // A fault found here comes after any the worker found in earlier blocks.
+    // A fault found here comes after any in the blocks before it, which are checked first.
     const auto fail = [&](ArchiveError error) -> ArchiveStatus {
+        postBatch();
         worker.drain();
         if (!workerError.ok())
             return workerError;
@@ -369,7 +410,7 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
     std::int64_t at = m.dataOffset;
     std::int64_t left = m.entry.stored;
     std::int64_t due = m.entry.size;
-    for (int k = 0; left > 0; k ^= 1) {
+    while (left > 0) {
         // The archive may have changed since the scan, so every bound is checked again.
         std::uint8_t raw[kBlockHeaderSize];
         if (left < std::int64_t(kBlockHeaderSize) || !readAt(at, raw, sizeof raw))
@@ -377,29 +418,26 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
         Block block;
         if (ArchiveStatus s = checkBlockHeader(raw, at, left, due, m_header.blockSize, block); !s)
             return fail(s.error());
-        worker.waitFor(pairTicket[k]);
-        std::uint8_t *stored = m_stored[k].data();
+        if (batchSize == 0)
+            worker.waitFor(setTicket[set]);
+        const int slot = set * kBatchBlocks + batchSize;
+        std::uint8_t *stored = m_stored[slot].data();
         if (!readAt(at + std::int64_t(kBlockHeaderSize), stored, block.storedBytes))
             return fail(damagedAt(at));
-        // Inflating before the check is known is safe: zlib takes any bytes, and the result
+        // Inflating before the check is known is safe: the codec takes any bytes, and the result
         // is only written once the check has matched.
         const std::uint8_t *plain = stored;
         if (block.length > 0) {
-            if (!m_inflater.inflate(stored, block.storedBytes, m_plain[k].data(), block.share)) {
+            if (!m_inflater.inflate(stored, block.storedBytes, m_plain[slot].data(), block.share)) {
                 if (blockCheck(stored, block.storedBytes) != block.check)
                     return fail({ ArchiveErrorKind::BadCrc, texts::badCrc(), at });
                 return fail({ ArchiveErrorKind::Uncompress, texts::uncompressFailed(), at });
             }
-            plain = m_plain[k].data();
+            plain = m_plain[slot].data();
         }
-        pairTicket[k] = worker.post([&, stored, plain, block, at] {
-            if (!workerError.ok())
-                return; // an earlier block failed: nothing more is written
-            if (blockCheck(stored, block.storedBytes) != block.check)
-                workerError = ArchiveError { ArchiveErrorKind::BadCrc, texts::badCrc(), at };
-            else
-                workerError = sink.write(plain, block.share);
-        });
+        batch[std::size_t(batchSize++)] = { stored, plain, block, at };
+        if (batchSize == kBatchBlocks)
+            postBatch();
         const auto step = std::int64_t(kBlockHeaderSize + block.storedBytes);
         at += step;
         left -= step;
@@ -408,6 +446,7 @@ ArchiveStatus Extractor::extractMember(const Member &m, ExtractSink &sink,
         if (m_options.progress)
             m_options.progress->showProgress(percentDone(done, total));
     }
+    postBatch();
     worker.drain();
     if (!workerError.ok())
         return workerError;

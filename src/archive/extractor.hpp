@@ -1,9 +1,9 @@
 // Extractor, the archive reader. It opens an archive read-only (it never creates anything),
 // checks the header, and walks the entries from the end of the header up to EndOffset.
 // Every entry header, name and block length is checked before anything is written; blocks are
-// then streamed through buffers allocated at open (two blocks as stored, two inflated), so no
-// member is ever held whole in memory. A background thread checks and writes block N while block
-// N+1 inflates; nothing is written before its block's check value matched.
+// then streamed through buffers allocated at open (four blocks as stored, four inflated), so no
+// member is ever held whole in memory. A background thread checks and writes blocks N and N+1
+// while N+2 and N+3 inflate; nothing is written before its block's check value matched.
 //
 // States: closed -> open() / openMemory() -> open -> close() -> closed. entries() and
 // extractFiles() run only on an open archive; while one of them runs (for example when a
@@ -81,8 +81,13 @@ private:
     std::unique_ptr<detail::ArchiveInput> m_input;
     std::string m_name;
     ArchiveHeader m_header;
-    std::vector<std::uint8_t> m_stored[2]; // blocks as stored, used in turn
-    std::vector<std::uint8_t> m_plain[2]; // blocks inflated
+    // Blocks in flight between this thread and the worker: two batches of two. The worker takes
+    // a batch in one hand-over and checks its two blocks in one interleaved pass, while this
+    // thread reads and inflates the next batch. Half a megabyte per open archive.
+    static constexpr int kBatchBlocks = 2;
+    static constexpr int kSlots = 2 * kBatchBlocks;
+    std::vector<std::uint8_t> m_stored[kSlots]; // blocks as stored, used in turn
+    std::vector<std::uint8_t> m_plain[kSlots]; // blocks inflated
     BlockInflater m_inflater;
     bool m_busy = false;
 };

@@ -115,22 +115,85 @@ TEST(ExtractorChecks, RefusesBadHeadersAndCorruptBlocks)
     }
 }
 
-TEST(ExtractorChecks, StopsAtTheFirstBadBlockOrFailedWrite)
+TEST(ExtractorChecks, StopsAtTheFirstBadBlockAndWritesOnlyTheBlocksBefore)
 {
-    ArchiveBuilder builder;
-    builder.header().blockSize = 1024;
-    const std::string first = randomBytes(1024, 1), second = randomBytes(1024, 2);
-    builder.file("A", { rawBlock(first), rawBlock(second), rawBlock("tail") }, 2052);
-    std::string bytes = builder.bytes();
-    const std::size_t secondData = 273 + 4 + 1 + 41 + 8 + 1024 + 8;
-    bytes[secondData + 100] ^= 0x40;
-    MemorySink sink;
-    const ArchiveStatus status = extractAll(bytes, sink);
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().kind, ArchiveErrorKind::BadCrc);
-    EXPECT_EQ(status.error().offset, std::int64_t(secondData - 8));
-    EXPECT_EQ(sink.files().at("A").bytes, first); // checked blocks only
+    // Seven blocks of 1,024 bytes; the reader hands them to its worker in pairs, the last one
+    // alone. Raw blocks are checked by the worker, a compressed one that does not inflate by the
+    // reader itself, so faults fall on both sides of a hand-over.
+    constexpr std::size_t kShare = 1024;
+    constexpr std::size_t kBlocks = 7;
+    std::vector<std::string> plain;
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        if (i == 3 || i == 4) {
+            plain.push_back(std::string(kShare / 2, char('a' + i)) + randomBytes(kShare / 2, 9));
+            blocks.push_back(zlibBlock(zlibStream(plain.back())));
+        } else {
+            plain.push_back(randomBytes(kShare, std::uint64_t(i + 1)));
+            blocks.push_back(rawBlock(plain.back()));
+        }
+    }
+    enum class Fault { FlippedByte, NotAStream };
+    struct Case
+    {
+        const char *what;
+        std::vector<std::pair<std::size_t, Fault>> faults;
+        std::size_t firstBad;
+        ArchiveErrorKind kind;
+    };
+    const Case cases[] = {
+        { "first block of a pair", { { 0, Fault::FlippedByte } }, 0, ArchiveErrorKind::BadCrc },
+        { "second block of a pair", { { 1, Fault::FlippedByte } }, 1, ArchiveErrorKind::BadCrc },
+        { "compressed block", { { 4, Fault::FlippedByte } }, 4, ArchiveErrorKind::BadCrc },
+        { "last block, alone", { { 6, Fault::FlippedByte } }, 6, ArchiveErrorKind::BadCrc },
+        { "a checked stream that does not inflate", { { 3, Fault::NotAStream } }, 3,
+                ArchiveErrorKind::Uncompress },
+        { "bad block, then one that does not inflate in the same pair",
+                { { 2, Fault::FlippedByte }, { 3, Fault::NotAStream } }, 2,
+                ArchiveErrorKind::BadCrc },
+        { "bad block, then one that does not inflate a pair later",
+                { { 0, Fault::FlippedByte }, { 3, Fault::NotAStream } }, 0,
+                ArchiveErrorKind::BadCrc },
+    };
+    for (const Case &c : cases) {
+        std::vector<Block> damaged = blocks;
+        for (const auto &[index, fault] : c.faults) {
+            if (fault == Fault::FlippedByte)
+                damaged[index].data[10] ^= 0x40; // the check value stays that of the good bytes
+            else
+                damaged[index] = zlibBlock(randomBytes(64, 11));
+        }
+        ArchiveBuilder builder;
+        builder.header().blockSize = kShare;
+        builder.file("A", damaged, std::int32_t(kBlocks * kShare));
+        std::int64_t offset = 273 + 45 + 1; // the first block
+        std::string expected;
+        for (std::size_t i = 0; i < c.firstBad; ++i) {
+            offset += 8 + std::int64_t(damaged[i].data.size());
+            expected += plain[i];
+        }
 
+        MemorySink sink;
+        const ArchiveStatus status = extractAll(builder.bytes(), sink);
+        ASSERT_FALSE(status) << c.what;
+        EXPECT_EQ(status.error().kind, c.kind) << c.what;
+        EXPECT_EQ(status.error().offset, offset) << c.what;
+        ASSERT_EQ(sink.files().count("A"), 1u) << c.what;
+        // Checked blocks only, and all of them (compared whole, printed as a length).
+        const std::string &written = sink.files().at("A").bytes;
+        EXPECT_EQ(written.size(), expected.size()) << c.what;
+        EXPECT_TRUE(written == expected) << c.what;
+    }
+
+    ArchiveBuilder builder;
+    builder.header().blockSize = kShare;
+    builder.file("A", blocks, std::int32_t(kBlocks * kShare));
+    std::string whole;
+    for (const std::string &p : plain)
+        whole += p;
+    MemorySink sink;
+    ASSERT_TRUE(extractAll(builder.bytes(), sink));
+    EXPECT_TRUE(sink.files().at("A").bytes == whole);
     MemorySink small(1500);
     const ArchiveStatus full = extractAll(builder.bytes(), small);
     ASSERT_FALSE(full);
