@@ -1,14 +1,20 @@
 // Archive throughput: pack (Archiver::addFiles) and unpack (Extractor::extractFiles) of a 64 MiB
 // mixed work folder in tmpfs, beside raw zlib compress2/uncompress over the same bytes in 64 KiB
-// blocks at the same level. All four report uncompressed bytes per second; the two ratios
-// (goal: at least 0.9 each) are printed on stderr after the run, so --benchmark_format=json
-// keeps stdout clean. Rates are wall-clock; the CPU column of pack and unpack counts every
-// thread of the process, so a busy machine shows as real time above CPU time.
+// blocks at the same level, and, when the build has it, raw libdeflate over the same blocks
+// (libdeflate_uncompress reads the streams zlib wrote). Every case reports uncompressed bytes
+// per second; the block codec in use, the rates and the two goal ratios (pack / zlib_compress
+// and unpack / zlib_uncompress, at least 0.9 each) are printed on stderr after the run, so
+// --benchmark_format=json keeps stdout clean. Rates are wall-clock; the CPU column of pack and
+// unpack counts every thread of the process, so a busy machine shows as real time above CPU time.
 #include "archive/archiver.hpp"
+#include "archive/block_codec.hpp"
 #include "archive/extractor.hpp"
 #include "base/clock.hpp"
 
 #include <benchmark/benchmark.h>
+#ifdef KESTA_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 #include <sqlite3.h>
 #include <zlib.h>
 
@@ -277,6 +283,43 @@ void zlibUncompress(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * g_work->bytes);
 }
 
+#ifdef KESTA_HAVE_LIBDEFLATE
+// The same blocks through libdeflate's zlib wrapper at the same level (zlib's -1 is its 6).
+void libdeflateCompress(benchmark::State &state)
+{
+    libdeflate_compressor *compressor = libdeflate_alloc_compressor(6);
+    std::string out(libdeflate_zlib_compress_bound(compressor, kBlock), '\0');
+    for (auto _ : state) {
+        for (const std::string &b : g_work->blocks) {
+            const std::size_t n = libdeflate_zlib_compress(
+                    compressor, b.data(), b.size(), out.data(), out.size());
+            benchmark::DoNotOptimize(n);
+        }
+    }
+    libdeflate_free_compressor(compressor);
+    state.SetBytesProcessed(state.iterations() * g_work->bytes);
+}
+
+// zlib's own streams of the blocks, inflated by libdeflate into buffers of the known size.
+void libdeflateUncompress(benchmark::State &state)
+{
+    libdeflate_decompressor *decompressor = libdeflate_alloc_decompressor();
+    std::string out(kBlock, '\0');
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < g_work->compressed.size(); ++i) {
+            const libdeflate_result rc = libdeflate_zlib_decompress(decompressor,
+                    g_work->compressed[i].data(), g_work->compressed[i].size(), out.data(),
+                    g_work->blocks[i].size(), nullptr);
+            if (rc != LIBDEFLATE_SUCCESS)
+                state.SkipWithError("libdeflate refused a zlib stream");
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(state.iterations() * g_work->bytes);
+}
+#endif
+
 BENCHMARK(pack)
         ->Name("pack")
         ->MeasureProcessCPUTime()
@@ -305,6 +348,18 @@ BENCHMARK(zlibUncompress)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(1.0);
+#ifdef KESTA_HAVE_LIBDEFLATE
+BENCHMARK(libdeflateCompress)
+        ->Name("libdeflate_compress")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+BENCHMARK(libdeflateUncompress)
+        ->Name("libdeflate_uncompress")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+#endif
 
 // Passes everything to the reporter the command line asked for and keeps each case's
 // bytes per second, to print the ratios at the end.
@@ -339,12 +394,12 @@ public:
         const auto mbps = [&](const char *name) {
             return m_rates.count(name) ? m_rates[name] / 1e6 : 0.0;
         };
-        std::fprintf(
-                stderr, "\nworkload: %.1f MiB uncompressed\n", double(g_work->bytes) / (1 << 20));
-        for (const char *name :
-                { "pack", "pack_two_threads", "zlib_compress", "unpack", "zlib_uncompress" })
+        std::fprintf(stderr, "\nworkload: %.1f MiB uncompressed; block codec: %s\n",
+                double(g_work->bytes) / (1 << 20), std::string(archive::blockCodecName()).c_str());
+        for (const char *name : { "pack", "pack_two_threads", "zlib_compress",
+                     "libdeflate_compress", "unpack", "zlib_uncompress", "libdeflate_uncompress" })
             if (m_rates.count(name))
-                std::fprintf(stderr, "%-16s %8.1f MB/s\n", name, mbps(name));
+                std::fprintf(stderr, "%-22s %8.1f MB/s\n", name, mbps(name));
         if (m_rates.count("pack") && m_rates.count("zlib_compress"))
             std::fprintf(stderr, "pack / zlib_compress     = %.3f (goal >= 0.9)\n",
                     mbps("pack") / mbps("zlib_compress"));
@@ -354,6 +409,13 @@ public:
         if (m_rates.count("unpack") && m_rates.count("zlib_uncompress"))
             std::fprintf(stderr, "unpack / zlib_uncompress = %.3f (goal >= 0.9)\n",
                     mbps("unpack") / mbps("zlib_uncompress"));
+        // What the container costs over the bare codec, when the codec is libdeflate.
+        if (m_rates.count("pack") && m_rates.count("libdeflate_compress"))
+            std::fprintf(stderr, "pack / libdeflate_compress     = %.3f\n",
+                    mbps("pack") / mbps("libdeflate_compress"));
+        if (m_rates.count("unpack") && m_rates.count("libdeflate_uncompress"))
+            std::fprintf(stderr, "unpack / libdeflate_uncompress = %.3f\n",
+                    mbps("unpack") / mbps("libdeflate_uncompress"));
     }
 
 private:
