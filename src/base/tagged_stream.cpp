@@ -4,6 +4,7 @@
 #include "base/ext80.hpp"
 
 #include <string>
+#include <utility>
 
 namespace kesta::base {
 
@@ -116,9 +117,14 @@ Status TaggedWriter::addDeclared(std::uint16_t tag, std::uint16_t declaredLength
     return {};
 }
 
-std::string TaggedWriter::finish()
+std::string TaggedWriter::finish() const &
 {
-    std::string bytes = m_bytes;
+    return TaggedWriter(*this).finish();
+}
+
+std::string TaggedWriter::finish() &&
+{
+    std::string bytes = std::move(m_bytes);
     if (m_kind == Kind::File) {
         appendLittleEndian(bytes, kTagFileEnd, 2);
         appendLittleEndian(bytes, 0, 2);

@@ -50,8 +50,12 @@ public:
     // one item a format miscounts (the sheet file's 570 declares 16 and carries 18); readers
     // use TaggedReader::setFixedSize for it.
     Status addDeclared(std::uint16_t tag, std::uint16_t declaredLength, std::string_view data);
-    // The finished bytes; a file stream gets its closing item 10 here.
-    std::string finish();
+    // Room for this many bytes in all, so that a large stream is not copied as it grows.
+    void reserve(std::size_t bytes) { m_bytes.reserve(bytes); }
+    // The finished bytes; a file stream gets its closing item 10 here. A writer finished as an
+    // rvalue (std::move(writer).finish()) hands its bytes over without a copy.
+    std::string finish() const &;
+    std::string finish() &&;
 
 private:
     Kind m_kind;

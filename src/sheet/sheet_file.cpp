@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace kesta::sheet {
 
@@ -53,7 +54,11 @@ void writeExtents(TaggedWriter &writer, std::uint16_t tag, const ExtentsList &ex
     }
 }
 
-void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row &row)
+// Bytes a cell takes on average in a file (577 and a short 580), for reserving the output.
+constexpr std::size_t kBytesPerCell = 36;
+
+void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row &row,
+              std::string &textItem)
 {
     const bool recordBound = sheet.gridDrawMode() == 1;
     if (recordBound
@@ -66,7 +71,16 @@ void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row 
                                       .ext80(row.rate);
         (void)writer.addDeclared(TagRowRecord, kRowRecordDeclared, data.data());
     }
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    const std::size_t cellCount = row.cells.size();
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        // Cells live apart on the heap: fetch a few ahead, their formula pointer included, so
+        // that a full sheet is not written at the pace of memory latency.
+        if (c + 4 < cellCount) {
+            if (const Cell *ahead = row.cells[c + 4].get()) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->formula);
+            }
+        }
         const Cell *cell = row.cells[c].get();
         if (!cell)
             continue;
@@ -82,13 +96,17 @@ void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row 
                                                    .u16(col)
                                                    .i16(fileRoundCode(cell->roundCode)));
         if (!text.empty()) {
+            // One buffer for every text item: its head is the 7 bytes before the text.
+            textItem = ItemData()
+                               .u16(gridIndex(rowIndex))
+                               .u16(col)
+                               .u8(static_cast<std::uint8_t>(cell->kind))
+                               .u16(static_cast<std::uint16_t>(text.size()))
+                               .data();
+            textItem.append(text);
             // A text beyond what an item holds is refused by the writer and so left out: the
             // rest of the file stays readable.
-            (void)writer.add(TagCellText, ItemData()
-                                                  .u16(gridIndex(rowIndex))
-                                                  .u16(col)
-                                                  .u8(static_cast<std::uint8_t>(cell->kind))
-                                                  .text16(text));
+            (void)writer.add(TagCellText, textItem);
         }
     }
     if (recordBound && (row.rowKind == 6 || row.rowKind == 7) && row.linkId != -1)
@@ -379,12 +397,19 @@ std::string writeSheetFile(const Sheet &sheet)
                                                .u16(gridIndex(merge.right))
                                                .u16(gridIndex(merge.bottom)));
     }
+    std::size_t cellSlots = 0;
     for (int row = 1; row < sheet.rowCount(); ++row) {
         if (const Row *r = sheet.rowOf(row))
-            writeRow(writer, sheet, row, *r);
+            cellSlots += r->cells.size();
+    }
+    writer.reserve(cellSlots * kBytesPerCell);
+    std::string textItem;
+    for (int row = 1; row < sheet.rowCount(); ++row) {
+        if (const Row *r = sheet.rowOf(row))
+            writeRow(writer, sheet, row, *r, textItem);
     }
     writePrintSettings(writer, sheet.printSettings());
-    return writer.finish();
+    return std::move(writer).finish();
 }
 
 SheetLoadResult readSheetFile(Sheet &sheet, std::string_view bytes)
