@@ -8,8 +8,8 @@
 //                                                                   <= enter_and_recalc + 5 ms
 //   load_from_memory  readSheetFile on the bytes                     no goal
 //   enter_and_recalc  the floor of load: the same 60,000 texts through setCellText (no
-//                     recalculation per store), with the same attributes and rounding codes
-//                     set before them, then recalcAll; no file
+//                     recalculation per store), then recalcAll; no file, so neither the
+//                     attributes nor the rounding codes, which count as what the file adds
 // A summary with the goals follows on stderr, so --benchmark_format=json stays valid.
 #include "sheet/formula_lexer.hpp"
 #include "sheet/rounding.hpp"
@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -98,8 +99,8 @@ std::unique_ptr<Sheet> makeSheet()
     return sheet;
 }
 
-// Everything the sheet holds, stored the way a load stores it: attribute and rounding code
-// before the text, no recalculation per store, one full recalculation at the end.
+// The sheet the files are made of: the 60,000 texts, attributes on one cell in ten and
+// rounding codes on one in thirteen, then one full recalculation.
 void enterSheet(Sheet &sheet)
 {
     int i = 0;
@@ -142,17 +143,24 @@ std::filesystem::path sheetPath()
     return folder() / "MITTITLE.KSV";
 }
 
-// Mean milliseconds of the timed part of each case, for the summary.
+// Every timed iteration of a case (all runs and repetitions); the summary gives the median,
+// which a busy machine disturbs less than the mean.
 struct Timing
 {
-    double seconds = 0;
-    long long runs = 0;
+    std::vector<double> ms;
     void add(std::chrono::steady_clock::time_point start)
     {
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++runs;
+        ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
     }
-    double ms() const { return runs ? 1000 * seconds / static_cast<double>(runs) : 0; }
+    bool empty() const { return ms.empty(); }
+    double median() const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
 };
 Timing g_save;
 Timing g_load;
@@ -161,7 +169,6 @@ Timing g_floor;
 void save(benchmark::State &state)
 {
     Sheet &sheet = fullSheet();
-    g_save = {};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (!sheet.saveSheetFile(sheetPath()))
@@ -187,7 +194,6 @@ void load(benchmark::State &state)
         state.SkipWithError("save failed");
         return;
     }
-    g_load = {};
     std::string shown;
     for (auto _ : state) {
         state.PauseTiming();
@@ -225,40 +231,43 @@ BENCHMARK(load_from_memory)->Unit(benchmark::kMillisecond);
 
 void enter_and_recalc(benchmark::State &state)
 {
-    g_floor = {};
     std::string shown;
     for (auto _ : state) {
         state.PauseTiming();
         auto sheet = makeSheet();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        enterSheet(*sheet);
+        for (const Entry &e : workload())
+            sheet->setCellText(e.row, e.col, e.text, false, EntryOrigin::Other);
+        sheet->recalcAll();
         g_floor.add(start);
         state.PauseTiming();
         shown = sheet->cellShownText(kRows + 2, kCols + 2);
         sheet.reset();
         state.ResumeTiming();
     }
-    state.SetLabel("BH1000 = " + shown + "; the floor of load, no goal of its own");
+    state.SetLabel("BH1000 = " + shown + " (no rounding codes); the floor of load, no goal");
 }
 BENCHMARK(enter_and_recalc)->Unit(benchmark::kMillisecond);
 
 void printSummary()
 {
-    if (g_save.runs)
-        std::fprintf(stderr, "save             %7.2f ms   goal <= 15 ms: %s\n", g_save.ms(),
-                     g_save.ms() <= 15 ? "met" : "MISSED");
-    if (g_floor.runs)
-        std::fprintf(stderr, "enter_and_recalc %7.2f ms   (floor of load)\n", g_floor.ms());
-    if (g_load.runs) {
-        std::fprintf(stderr, "load             %7.2f ms   goal <= 50 ms: %s\n", g_load.ms(),
-                     g_load.ms() <= 50 ? "met" : "MISSED");
-        if (g_floor.runs)
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+    if (!g_save.empty())
+        std::fprintf(stderr, "save             %7.2f ms   goal <= 15 ms: %s\n", g_save.median(),
+                     verdict(g_save.median() <= 15));
+    if (!g_floor.empty())
+        std::fprintf(stderr, "enter_and_recalc %7.2f ms   (floor of load)\n", g_floor.median());
+    if (!g_load.empty()) {
+        std::fprintf(stderr, "load             %7.2f ms   goal <= 50 ms: %s\n", g_load.median(),
+                     verdict(g_load.median() <= 50));
+        if (!g_floor.empty())
             std::fprintf(stderr,
                          "load - floor     %7.2f ms   goal <= 5 ms over enter_and_recalc: %s\n",
-                         g_load.ms() - g_floor.ms(),
-                         g_load.ms() <= g_floor.ms() + 5 ? "met" : "MISSED");
+                         g_load.median() - g_floor.median(),
+                         verdict(g_load.median() <= g_floor.median() + 5));
     }
+    std::fprintf(stderr, "(medians of every timed iteration, wall clock)\n");
 }
 
 } // namespace

@@ -185,6 +185,7 @@ public:
             const std::size_t start = reader.position();
             const std::optional<base::TaggedItem> item = reader.next();
             if (!item) {
+                flushPending();
                 // The end item must be a bare header, like the start item.
                 return reader.finished() && reader.position() == start + 4;
             }
@@ -197,6 +198,39 @@ public:
     ExtentsList &rows() { return m_rows; }
 
 private:
+    // The attribute and rounding code of the cell being read, held until its text is stored.
+    // Stored first they would make a cell without text, and every store into such a cell
+    // compacts the sheet; after the text they are plain updates with the same outcome.
+    struct PendingCell
+    {
+        int row = 0;
+        int col = 0;
+        std::optional<std::int32_t> attribute;
+        std::optional<int> roundCode;
+    };
+
+    PendingCell &pendingFor(int row, int col)
+    {
+        if (m_pending && (m_pending->row != row || m_pending->col != col))
+            flushPending();
+        if (!m_pending)
+            m_pending = PendingCell{row, col, std::nullopt, std::nullopt};
+        return *m_pending;
+    }
+
+    void flushPending()
+    {
+        if (!m_pending)
+            return;
+        const PendingCell cell = *m_pending;
+        m_pending.reset();
+        if (cell.attribute)
+            m_sheet.setAttribute(cell.row, cell.col, *cell.attribute, false);
+        // Codes the store refuses (a method above 3) are ignored like any refused store.
+        if (cell.roundCode)
+            m_sheet.setRoundCode(cell.row, cell.col, *cell.roundCode, false);
+    }
+
     bool inside(int row, int col) const
     {
         return row > 0 && row < m_sheet.rowCount() && col > 0 && col < m_sheet.colCount();
@@ -208,6 +242,8 @@ private:
     {
         if (const std::optional<std::size_t> size = layoutSize(tag); size && data.size() != *size)
             return false;
+        if (tag != TagCellAttribute && tag != TagCellRound && tag != TagCellText)
+            flushPending();
         ItemView view(data);
         switch (tag) {
         case TagColumnWidth:
@@ -254,16 +290,15 @@ private:
             const std::int32_t attribute = *view.i32();
             // Only a value that differs from what a new cell gets needs a cell.
             if (inside(row, col) && attribute != m_sheet.positionDefaultAttribute(row, col))
-                m_sheet.setAttribute(row, col, attribute, false);
+                pendingFor(row, col).attribute = attribute;
             return true;
         }
         case TagCellRound: {
             const int row = *view.u16();
             const int col = *view.u16();
             const int code = static_cast<std::int8_t>(*view.u16() & 0xFF);
-            // Codes the store refuses (a method above 3) are ignored like any refused store.
             if (inside(row, col) && code != m_sheet.positionDefaultRound(row, col))
-                m_sheet.setRoundCode(row, col, code, false);
+                pendingFor(row, col).roundCode = code;
             return true;
         }
         case TagCellText:
@@ -329,15 +364,18 @@ private:
         const std::size_t length = *view.u16();
         if (dataSize != length + 7)
             return false;
-        if (length == 0 || length > kMaxLoadedText || !inside(row, col))
-            return true;
-        const std::string_view text = *view.bytes(length);
-        if (kind == static_cast<std::uint8_t>(CellKind::ReferenceError)) {
-            // A reference error stays one: read as typed input it would become a plain text.
-            m_sheet.setErrorText(row, col, CellKind::ReferenceError, text, false);
-        } else if (!m_sheet.setCellText(row, col, text, false, EntryOrigin::Other)) {
-            m_sheet.setErrorText(row, col, CellKind::InvalidFormula, text, false);
+        if (m_pending && (m_pending->row != row || m_pending->col != col))
+            flushPending();
+        if (length > 0 && length <= kMaxLoadedText && inside(row, col)) {
+            const std::string_view text = *view.bytes(length);
+            if (kind == static_cast<std::uint8_t>(CellKind::ReferenceError)) {
+                // A reference error stays one: read as typed input it would become a text.
+                m_sheet.setErrorText(row, col, CellKind::ReferenceError, text, false);
+            } else if (!m_sheet.setCellText(row, col, text, false, EntryOrigin::Other)) {
+                m_sheet.setErrorText(row, col, CellKind::InvalidFormula, text, false);
+            }
         }
+        flushPending();
         return true;
     }
 
@@ -362,6 +400,7 @@ private:
     Sheet &m_sheet;
     ExtentsList m_cols;
     ExtentsList m_rows;
+    std::optional<PendingCell> m_pending;
 };
 
 // Empties the sheet and its geometry.

@@ -124,6 +124,24 @@ protected:
     Sheet sheet;
 };
 
+struct CellState
+{
+    int kind;
+    std::string input;
+    std::string shown;
+    long double value;
+    int attr;
+    int round;
+    friend bool operator==(const CellState &, const CellState &) = default;
+};
+
+CellState stateOf(const Sheet &s, int row, int col)
+{
+    const Cell &c = s.cellAt(row, col);
+    return {kindNumber(c.kind), c.inputText(), s.cellShownText(row, col), c.value, c.attrIndex,
+            c.roundCode};
+}
+
 // ---- Writing: exact bytes ----
 
 struct WriteCase
@@ -334,6 +352,19 @@ TEST_F(SheetFileTest, ReadsWhatTheItemsSay)
              [](Sheet &s) {
                  EXPECT_EQ(s.cellAt(3, 3).attrIndex, 5);
                  EXPECT_EQ(s.cellInputText(3, 3), "");
+             }},
+            {"attribute and rounding code stay with their own cell",
+             file({cellAttribute(3, 3, 5), item(TagCellRound, base::ItemData().u16(3).u16(3).i16(21)),
+                   cellText(3, 4, "2.555", 2), cellAttribute(4, 4, 6), cellText(4, 4, "x")}),
+             [](Sheet &s) {
+                 EXPECT_EQ(stateOf(s, 3, 3).attr, 5);
+                 EXPECT_EQ(stateOf(s, 3, 3).round, 21);
+                 EXPECT_EQ(s.cellKind(3, 3), CellKind::AttributesOnly);
+                 EXPECT_EQ(stateOf(s, 3, 4).attr, 0);
+                 EXPECT_EQ(stateOf(s, 3, 4).round, 0);
+                 EXPECT_EQ(s.cellValue(3, 4), 2.555L);
+                 EXPECT_EQ(stateOf(s, 4, 4).attr, 6);
+                 EXPECT_EQ(s.cellInputText(4, 4), "x");
              }},
             {"a 2047-byte text is read",
              file({cellText(3, 3, std::string(2047, 'x'))}),
@@ -570,24 +601,6 @@ TEST_F(SheetFileTest, LoadingSwitchesTrackingOnWithoutCollectingChanges)
 }
 
 // ---- Round trips ----
-
-struct CellState
-{
-    int kind;
-    std::string input;
-    std::string shown;
-    long double value;
-    int attr;
-    int round;
-    friend bool operator==(const CellState &, const CellState &) = default;
-};
-
-CellState stateOf(const Sheet &s, int row, int col)
-{
-    const Cell &c = s.cellAt(row, col);
-    return {kindNumber(c.kind), c.inputText(), s.cellShownText(row, col), c.value, c.attrIndex,
-            c.roundCode};
-}
 
 // A title sheet with every cell kind, defaults, merges, extents and page settings: the content
 // of tests/fixtures/sheet/title.ksv.
