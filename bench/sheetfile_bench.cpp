@@ -82,14 +82,14 @@ const std::vector<Entry> &workload()
         out.reserve(kRows * kCols);
         for (int r = 1; r <= kRows; ++r) {
             for (int k = 1; k <= kCols; ++k)
-                out.push_back({r + 2, k + 2, inputAt(r, k)});
+                out.push_back({ r + 2, k + 2, inputAt(r, k) });
         }
         return out;
     }();
     return entries;
 }
 
-const kesta::base::FixedClock g_clock(kesta::base::DateTime{2024, 6, 1});
+const kesta::base::FixedClock g_clock(kesta::base::DateTime { 2024, 6, 1 });
 
 std::unique_ptr<Sheet> makeSheet()
 {
@@ -175,7 +175,8 @@ void save(benchmark::State &state)
             state.SkipWithError("save failed");
         g_save.add(start);
     }
-    state.SetLabel(std::to_string(std::filesystem::file_size(sheetPath())) + " bytes; goal <= 15 ms");
+    state.SetLabel(
+            std::to_string(std::filesystem::file_size(sheetPath())) + " bytes; goal <= 15 ms");
 }
 BENCHMARK(save)->Unit(benchmark::kMillisecond);
 
@@ -255,17 +256,17 @@ void printSummary()
     const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     if (!g_save.empty())
         std::fprintf(stderr, "save             %7.2f ms   goal <= 15 ms: %s\n", g_save.median(),
-                     verdict(g_save.median() <= 15));
+                verdict(g_save.median() <= 15));
     if (!g_floor.empty())
         std::fprintf(stderr, "enter_and_recalc %7.2f ms   (floor of load)\n", g_floor.median());
     if (!g_load.empty()) {
         std::fprintf(stderr, "load             %7.2f ms   goal <= 50 ms: %s\n", g_load.median(),
-                     verdict(g_load.median() <= 50));
+                verdict(g_load.median() <= 50));
         if (!g_floor.empty())
             std::fprintf(stderr,
-                         "load - floor     %7.2f ms   goal <= 5 ms over enter_and_recalc: %s\n",
-                         g_load.median() - g_floor.median(),
-                         verdict(g_load.median() <= g_floor.median() + 5));
+                    "load - floor     %7.2f ms   goal <= 5 ms over enter_and_recalc: %s\n",
+                    g_load.median() - g_floor.median(),
+                    verdict(g_load.median() <= g_floor.median() + 5));
     }
     std::fprintf(stderr, "(medians of every timed iteration, wall clock)\n");
 }

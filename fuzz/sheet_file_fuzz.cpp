@@ -36,7 +36,7 @@ struct TitleSheet
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const kesta::base::FixedClock clock(kesta::base::DateTime{2024, 2, 28, 0, 0, 0, 0});
+    const kesta::base::FixedClock clock(kesta::base::DateTime { 2024, 2, 28, 0, 0, 0, 0 });
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
 
     TitleSheet first(clock);

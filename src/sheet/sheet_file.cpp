@@ -44,8 +44,8 @@ std::string_view storedText(const Cell &cell)
     return text;
 }
 
-void writeExtents(TaggedWriter &writer, std::uint16_t tag, const ExtentsList &extents, int first,
-                  int count)
+void writeExtents(
+        TaggedWriter &writer, std::uint16_t tag, const ExtentsList &extents, int first, int count)
 {
     for (const auto &[index, extent] : extents.entries()) {
         if (index < first || index >= count)
@@ -58,18 +58,18 @@ void writeExtents(TaggedWriter &writer, std::uint16_t tag, const ExtentsList &ex
 constexpr std::size_t kBytesPerCell = 36;
 
 void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row &row,
-              std::string &textItem)
+        std::string &textItem)
 {
     const bool recordBound = sheet.gridDrawMode() == 1;
     if (recordBound
-        && (row.recordId != -1 || row.rowKind != 0 || row.marks != 0 || row.rate != 0)) {
+            && (row.recordId != -1 || row.rowKind != 0 || row.marks != 0 || row.rate != 0)) {
         const ItemData data = ItemData()
                                       .u16(gridIndex(rowIndex))
                                       .i32(row.recordId)
                                       .u8(row.rowKind)
                                       .u8(row.marks)
                                       .ext80(row.rate);
-        (void)writer.addDeclared(TagRowRecord, kRowRecordDeclared, data.data());
+        (void)writer.addDeclared(kTagRowRecord, kRowRecordDeclared, data.data());
     }
     const std::size_t cellCount = row.cells.size();
     for (std::size_t c = 0; c < cellCount; ++c) {
@@ -88,13 +88,14 @@ void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row 
         if (cell->kind == CellKind::Empty && text.empty())
             continue;
         const std::uint16_t col = gridIndex(static_cast<int>(c) + 1);
-        (void)writer.add(TagCellAttribute,
-                         ItemData().u16(gridIndex(rowIndex)).u16(col).i32(cell->attrIndex));
+        (void)writer.add(kTagCellAttribute,
+                ItemData().u16(gridIndex(rowIndex)).u16(col).i32(cell->attrIndex));
         if (cell->roundCode != 0)
-            (void)writer.add(TagCellRound, ItemData()
-                                                   .u16(gridIndex(rowIndex))
-                                                   .u16(col)
-                                                   .i16(fileRoundCode(cell->roundCode)));
+            (void)writer.add(kTagCellRound,
+                    ItemData()
+                            .u16(gridIndex(rowIndex))
+                            .u16(col)
+                            .i16(fileRoundCode(cell->roundCode)));
         if (!text.empty()) {
             // One buffer for every text item: its head is the 7 bytes before the text.
             textItem = ItemData()
@@ -106,31 +107,33 @@ void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row 
             textItem.append(text);
             // A text beyond what an item holds is refused by the writer and so left out: the
             // rest of the file stays readable.
-            (void)writer.add(TagCellText, textItem);
+            (void)writer.add(kTagCellText, textItem);
         }
     }
     if (recordBound && (row.rowKind == 6 || row.rowKind == 7) && row.linkId != -1)
-        (void)writer.add(TagRowLink,
-                         ItemData().u16(gridIndex(rowIndex)).u8(row.rowKind).i32(row.linkId));
+        (void)writer.add(
+                kTagRowLink, ItemData().u16(gridIndex(rowIndex)).u8(row.rowKind).i32(row.linkId));
 }
 
 void writePrintSettings(TaggedWriter &writer, const PrintSettings &print)
 {
     if (print.marginLeft != kDefaultMargin || print.marginTop != kDefaultMargin
-        || print.marginRight != kDefaultMargin || print.marginBottom != kDefaultMargin)
-        (void)writer.add(TagMargins, ItemData()
-                                             .i16(print.marginLeft)
-                                             .i16(print.marginTop)
-                                             .i16(print.marginRight)
-                                             .i16(print.marginBottom));
+            || print.marginRight != kDefaultMargin || print.marginBottom != kDefaultMargin)
+        (void)writer.add(kTagMargins,
+                ItemData()
+                        .i16(print.marginLeft)
+                        .i16(print.marginTop)
+                        .i16(print.marginRight)
+                        .i16(print.marginBottom));
     if (print.rangeRight > 0 && print.rangeBottom > 0)
-        (void)writer.add(TagPrintRange, ItemData()
-                                                .i16(print.rangeLeft)
-                                                .i16(print.rangeTop)
-                                                .i16(print.rangeRight)
-                                                .i16(print.rangeBottom));
+        (void)writer.add(kTagPrintRange,
+                ItemData()
+                        .i16(print.rangeLeft)
+                        .i16(print.rangeTop)
+                        .i16(print.rangeRight)
+                        .i16(print.rangeBottom));
     if (print.paperOption != 0)
-        (void)writer.add(TagPaper, ItemData().i32(print.paperCode).u8(print.paperOption));
+        (void)writer.add(kTagPaper, ItemData().i32(print.paperCode).u8(print.paperOption));
 }
 
 // The data size each known tag's layout has; nullopt for item 580 (n + 7), item 570 (read at
@@ -140,21 +143,21 @@ std::optional<std::size_t> layoutSize(std::uint16_t tag)
     switch (tag) {
     case base::kTagFileStart:
         return 0;
-    case TagColumnWidth:
-    case TagRowHeight:
-    case TagColumnAttribute:
-    case TagCellRound:
+    case kTagColumnWidth:
+    case kTagRowHeight:
+    case kTagColumnAttribute:
+    case kTagCellRound:
         return 6;
-    case TagColumnRound:
+    case kTagColumnRound:
         return 4;
-    case TagRowLink:
+    case kTagRowLink:
         return 7;
-    case TagCellAttribute:
-    case TagMerge:
-    case TagMargins:
-    case TagPrintRange:
+    case kTagCellAttribute:
+    case kTagMerge:
+    case kTagMargins:
+    case kTagPrintRange:
         return 8;
-    case TagPaper:
+    case kTagPaper:
         return 5;
     default:
         return std::nullopt;
@@ -167,9 +170,7 @@ class SheetFileReader
 {
 public:
     explicit SheetFileReader(Sheet &sheet)
-        : m_sheet(sheet),
-          m_cols(sheet.defaultMmmWidth()),
-          m_rows(sheet.defaultMmmHeight())
+        : m_sheet(sheet), m_cols(sheet.defaultMmmWidth()), m_rows(sheet.defaultMmmHeight())
     {
     }
 
@@ -180,7 +181,7 @@ public:
         if (bytes.size() < 4 || bytes.substr(0, 4) != std::string_view("\x09\x00\x00\x00", 4))
             return false;
         TaggedReader reader(bytes);
-        reader.setFixedSize(TagRowRecord, kRowRecordSize);
+        reader.setFixedSize(kTagRowRecord, kRowRecordSize);
         for (;;) {
             const std::size_t start = reader.position();
             const std::optional<base::TaggedItem> item = reader.next();
@@ -214,7 +215,7 @@ private:
         if (m_pending && (m_pending->row != row || m_pending->col != col))
             flushPending();
         if (!m_pending)
-            m_pending = PendingCell{row, col, std::nullopt, std::nullopt};
+            m_pending = PendingCell { row, col, std::nullopt, std::nullopt };
         return *m_pending;
     }
 
@@ -242,38 +243,38 @@ private:
     {
         if (const std::optional<std::size_t> size = layoutSize(tag); size && data.size() != *size)
             return false;
-        if (tag != TagCellAttribute && tag != TagCellRound && tag != TagCellText)
+        if (tag != kTagCellAttribute && tag != kTagCellRound && tag != kTagCellText)
             flushPending();
         ItemView view(data);
         switch (tag) {
-        case TagColumnWidth:
-        case TagRowHeight: {
+        case kTagColumnWidth:
+        case kTagRowHeight: {
             const int index = *view.u16();
             // The list clamps what the grid cannot hold to +-32766.
             const int extent = *view.i32();
-            if (tag == TagColumnWidth && insideCols(index))
+            if (tag == kTagColumnWidth && insideCols(index))
                 m_cols.setExtent(index, extent);
-            else if (tag == TagRowHeight && insideRows(index))
+            else if (tag == kTagRowHeight && insideRows(index))
                 m_rows.setExtent(index, extent);
             return true;
         }
-        case TagColumnAttribute: {
+        case kTagColumnAttribute: {
             const int col = *view.u16();
             const std::int32_t attribute = *view.i32();
             if (insideCols(col))
                 m_sheet.ensureColumn(col).defaultAttr = attribute;
             return true;
         }
-        case TagColumnRound: {
+        case kTagColumnRound: {
             const int col = *view.u16();
             const auto code = static_cast<std::int8_t>(*view.u16() & 0xFF);
             if (insideCols(col))
                 m_sheet.ensureColumn(col).defaultRound = code;
             return true;
         }
-        case TagRowRecord:
+        case kTagRowRecord:
             return readRowRecord(view);
-        case TagRowLink: {
+        case kTagRowLink: {
             const int row = *view.u16();
             const std::uint8_t kind = *view.u8();
             const std::int32_t link = *view.i32();
@@ -284,7 +285,7 @@ private:
             }
             return true;
         }
-        case TagCellAttribute: {
+        case kTagCellAttribute: {
             const int row = *view.u16();
             const int col = *view.u16();
             const std::int32_t attribute = *view.i32();
@@ -293,7 +294,7 @@ private:
                 pendingFor(row, col).attribute = attribute;
             return true;
         }
-        case TagCellRound: {
+        case kTagCellRound: {
             const int row = *view.u16();
             const int col = *view.u16();
             const int code = static_cast<std::int8_t>(*view.u16() & 0xFF);
@@ -301,12 +302,12 @@ private:
                 pendingFor(row, col).roundCode = code;
             return true;
         }
-        case TagCellText:
+        case kTagCellText:
             return readCellText(view, data.size());
-        case TagMerge:
+        case kTagMerge:
             readMerge(view);
             return true;
-        case TagMargins: {
+        case kTagMargins: {
             PrintSettings &print = m_sheet.printSettings();
             print.marginLeft = *view.i16();
             print.marginTop = *view.i16();
@@ -314,7 +315,7 @@ private:
             print.marginBottom = *view.i16();
             return true;
         }
-        case TagPrintRange: {
+        case kTagPrintRange: {
             PrintSettings &print = m_sheet.printSettings();
             print.rangeLeft = *view.i16();
             print.rangeTop = *view.i16();
@@ -322,7 +323,7 @@ private:
             print.rangeBottom = *view.i16();
             return true;
         }
-        case TagPaper: {
+        case kTagPaper: {
             PrintSettings &print = m_sheet.printSettings();
             print.paperCode = *view.i32();
             print.paperOption = *view.u8();
@@ -390,9 +391,9 @@ private:
         // Reversed corners and overlaps cannot come from a sheet; a merge list holding them
         // would confuse every walk over the merges.
         if (m_sheet.layoutMode() || merge.left <= 0 || merge.top <= 0
-            || merge.right >= m_sheet.colCount() || merge.bottom >= m_sheet.rowCount()
-            || merge.left > merge.right || merge.top > merge.bottom
-            || merges.intersectsAny(merge))
+                || merge.right >= m_sheet.colCount() || merge.bottom >= m_sheet.rowCount()
+                || merge.left > merge.right || merge.top > merge.bottom
+                || merges.intersectsAny(merge))
             return;
         merges.add(merge);
     }
@@ -407,8 +408,8 @@ private:
 void emptySheet(Sheet &sheet)
 {
     sheet.clearAll();
-    sheet.replaceExtents(ExtentsList(sheet.defaultMmmWidth()),
-                         ExtentsList(sheet.defaultMmmHeight()));
+    sheet.replaceExtents(
+            ExtentsList(sheet.defaultMmmWidth()), ExtentsList(sheet.defaultMmmHeight()));
 }
 
 } // namespace
@@ -416,25 +417,26 @@ void emptySheet(Sheet &sheet)
 std::string writeSheetFile(const Sheet &sheet)
 {
     TaggedWriter writer;
-    writeExtents(writer, TagColumnWidth, sheet.colExtents(), sheet.fixedCols(), sheet.colCount());
-    writeExtents(writer, TagRowHeight, sheet.rowExtents(), sheet.fixedRows(), sheet.rowCount());
+    writeExtents(writer, kTagColumnWidth, sheet.colExtents(), sheet.fixedCols(), sheet.colCount());
+    writeExtents(writer, kTagRowHeight, sheet.rowExtents(), sheet.fixedRows(), sheet.rowCount());
     for (int col = 1; col < sheet.colCount(); ++col) {
         const ColumnRecord *column = sheet.columnOf(col);
         if (!column)
             continue;
-        (void)writer.add(TagColumnAttribute,
-                         ItemData().u16(gridIndex(col)).i32(column->defaultAttr));
+        (void)writer.add(
+                kTagColumnAttribute, ItemData().u16(gridIndex(col)).i32(column->defaultAttr));
         if (column->defaultRound != 0)
-            (void)writer.add(TagColumnRound,
-                             ItemData().u16(gridIndex(col)).i16(fileRoundCode(column->defaultRound)));
+            (void)writer.add(kTagColumnRound,
+                    ItemData().u16(gridIndex(col)).i16(fileRoundCode(column->defaultRound)));
     }
     if (!sheet.layoutMode()) {
         for (const MergeItem &merge : sheet.merges().items())
-            (void)writer.add(TagMerge, ItemData()
-                                               .u16(gridIndex(merge.left))
-                                               .u16(gridIndex(merge.top))
-                                               .u16(gridIndex(merge.right))
-                                               .u16(gridIndex(merge.bottom)));
+            (void)writer.add(kTagMerge,
+                    ItemData()
+                            .u16(gridIndex(merge.left))
+                            .u16(gridIndex(merge.top))
+                            .u16(gridIndex(merge.right))
+                            .u16(gridIndex(merge.bottom)));
     }
     std::size_t cellSlots = 0;
     for (int row = 1; row < sheet.rowCount(); ++row) {

@@ -19,22 +19,29 @@ class FileSystem;
 
 namespace kesta::sheet {
 
-// Item tags of the sheet file. Rows and columns in items are grid indexes (16 bits).
-enum SheetFileTag : std::uint16_t {
-    TagColumnWidth = 554,     // column, width (32 bits)
-    TagRowHeight = 555,       // row, height (32 bits)
-    TagColumnAttribute = 561, // column, default attribute (32 bits)
-    TagColumnRound = 562,     // column, default rounding code (16 bits, sign-extended)
-    TagRowRecord = 570,       // row, record id, kind, marks, rate: 18 bytes, declared 16
-    TagRowLink = 571,         // row, kind, link id
-    TagCellAttribute = 577,   // row, column, attribute (32 bits)
-    TagCellRound = 578,       // row, column, rounding code (16 bits, sign-extended)
-    TagCellText = 580,        // row, column, kind, n (16 bits), n bytes of text
-    TagMerge = 586,           // left, top, right, bottom
-    TagMargins = 673,         // left, top, right, bottom
-    TagPrintRange = 674,      // left, top, right, bottom
-    TagPaper = 678,           // paper code (32 bits), option (8 bits)
-};
+// Item tags of the sheet file and their data. Rows and columns are grid indexes (16 bits);
+// rounding codes are 16 bits, sign-extended from 8.
+//   554 column, width (32 bits)          555 row, height (32 bits)
+//   561 column, default attribute        562 column, default rounding code
+//   570 row, record id, kind, marks, rate (18 bytes, declared 16)
+//   571 row, kind, link id               577 row, column, attribute (32 bits)
+//   578 row, column, rounding code       580 row, column, kind, n (16 bits), n bytes of text
+//   586 merge: left, top, right, bottom  673 margins: left, top, right, bottom
+//   674 print range: left, top, right, bottom
+//   678 paper code (32 bits), paper option (8 bits)
+inline constexpr std::uint16_t kTagColumnWidth = 554;
+inline constexpr std::uint16_t kTagRowHeight = 555;
+inline constexpr std::uint16_t kTagColumnAttribute = 561;
+inline constexpr std::uint16_t kTagColumnRound = 562;
+inline constexpr std::uint16_t kTagRowRecord = 570;
+inline constexpr std::uint16_t kTagRowLink = 571;
+inline constexpr std::uint16_t kTagCellAttribute = 577;
+inline constexpr std::uint16_t kTagCellRound = 578;
+inline constexpr std::uint16_t kTagCellText = 580;
+inline constexpr std::uint16_t kTagMerge = 586;
+inline constexpr std::uint16_t kTagMargins = 673;
+inline constexpr std::uint16_t kTagPrintRange = 674;
+inline constexpr std::uint16_t kTagPaper = 678;
 
 // Item 570 declares 16 data bytes but carries 18.
 inline constexpr std::uint16_t kRowRecordDeclared = 16;
