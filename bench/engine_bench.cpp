@@ -295,7 +295,7 @@ void build_graph(benchmark::State &state)
         engine.clear(sheet);
         formulas = 0;
         sheet.forEachFormulaCell([&](int r, int c, Cell &cell) {
-            engine.registerFormula(sheet, r, c, cell.formula->refs);
+            engine.registerFormula(sheet, r, c, cell.formula->refs());
             ++formulas;
         });
     }
@@ -438,7 +438,7 @@ void heap_per_formula(benchmark::State &state)
             return s;
         }, numbers);
         std::size_t textBytes = 0;
-        w1->forEachFormulaCell([&](int, int, Cell &cell) { textBytes += cell.formula->text.size(); });
+        w1->forEachFormulaCell([&](int, int, Cell &cell) { textBytes += cell.formula->text().size(); });
         meanText = static_cast<double>(textBytes) / kFormulaCount;
         perFormula = static_cast<double>(full - bare) / kFormulaCount - meanText;
         // The registries' share: what emptying them gives back.

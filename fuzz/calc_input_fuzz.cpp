@@ -49,7 +49,8 @@ struct Shown
 Shown shownOf(const Sheet &sheet, int row, int col)
 {
     const Cell &cell = sheet.cellAt(row, col);
-    return Shown{kindNumber(cell.kind), cell.shownText(), cell.inputText(), cell.formula != nullptr};
+    return Shown{kindNumber(cell.kind), cell.shownText(), std::string(cell.inputText()),
+                 cell.formula != nullptr};
 }
 
 // Every stored cell, formatted the ways a sheet shows it.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesta::sheet {
@@ -74,7 +75,7 @@ struct Cell
     std::unique_ptr<Formula> formula;
 
     // What was entered: the formula text for a formula, else the text.
-    const std::string &inputText() const { return formula ? formula->text : text; }
+    std::string_view inputText() const { return formula ? formula->text() : std::string_view(text); }
     // What is shown: the display text when kept, else the text.
     const std::string &shownText() const { return displayText.empty() ? text : displayText; }
 };

@@ -50,7 +50,7 @@ void Painting::drawCellText(int row, int col, const Rect &box, bool merged)
     if (handlerText)
         shownIn.handlerText = std::string_view(*handlerText);
     if (d.cell && d.cell->formula)
-        shownIn.formulaText = d.cell->formula->text;
+        shownIn.formulaText = d.cell->formula->text();
     shownIn.displayFormulas = m_sheet.displayFormulas();
     shownIn.showZeroValues = m_sheet.showZeroValues();
     shownIn.hidden = (a.displayOptions & DisplayHidden) != 0;

@@ -82,7 +82,7 @@ void release(std::vector<T> &v)
 }
 
 // Whether refs[i] already occurred before i (a formula reads each rectangle once).
-bool seenBefore(const RefList &refs, std::size_t i)
+bool seenBefore(RefSpan refs, std::size_t i)
 {
     for (std::size_t j = 0; j < i; ++j) {
         if (refs[j] == refs[i])
@@ -306,7 +306,7 @@ void DependencyGraph::unindexReference(int row, int col, const RefItem &ref)
         removeRange(id);
 }
 
-void DependencyGraph::addEntry(int row, int col, const RefList &refs)
+void DependencyGraph::addEntry(int row, int col, RefSpan refs)
 {
     ensureSlot(row, col).regIndex = static_cast<std::int32_t>(m_registry.size());
     const auto begin = static_cast<std::uint32_t>(m_refPool.size());
@@ -322,7 +322,7 @@ void DependencyGraph::addEntry(int row, int col, const RefList &refs)
         indexReference(row, col, m_refPool[k]);
 }
 
-void DependencyGraph::registerFormula(int row, int col, const RefList &refs)
+void DependencyGraph::registerFormula(int row, int col, RefSpan refs)
 {
     if (row < 0 || col < 0)
         return;
@@ -449,7 +449,7 @@ void DependencyGraph::rebuildIndex(const Sheet &sheet)
             continue;
         const Cell &cell = sheet.cellAt(e.pos.row, e.pos.col);
         if (cell.formula)
-            addEntry(e.pos.row, e.pos.col, cell.formula->refs);
+            addEntry(e.pos.row, e.pos.col, cell.formula->refs());
     }
 }
 
@@ -470,7 +470,7 @@ void DependencyGraph::followAction(const Sheet &sheet, const ActionSpec &action,
                 = movePosition(action, rows ? e.pos.row : e.pos.col, lastIndex);
         if (!cell.formula || !moved)
             continue;
-        addEntry(rows ? *moved : e.pos.row, rows ? e.pos.col : *moved, cell.formula->refs);
+        addEntry(rows ? *moved : e.pos.row, rows ? e.pos.col : *moved, cell.formula->refs());
     }
 }
 
@@ -624,7 +624,7 @@ void DependencyGraph::walkForward(std::uint32_t mark)
     }
 }
 
-bool DependencyGraph::isCircular(int row, int col, const RefList &refs)
+bool DependencyGraph::isCircular(int row, int col, RefSpan refs)
 {
     const auto followed = [](const RefItem &ref) {
         return ref.kind != RefKind::Tab && ref.kind != RefKind::ChildTotal;

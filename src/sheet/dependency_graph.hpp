@@ -67,7 +67,7 @@ public:
     // ---- Registries ----
     // Adds the formula cell to the registry (at the end) and its references to the index. A
     // cell already registered is first unregistered.
-    void registerFormula(int row, int col, const RefList &refs);
+    void registerFormula(int row, int col, RefSpan refs);
     // Removes the formula cell from the registry and from the items of the references it was
     // registered with.
     void unregisterFormula(int row, int col);
@@ -99,7 +99,7 @@ public:
     // Whether a formula at (row, col) reading `refs` would read itself: through its own
     // references, or through a cell that (transitively) depends on (row, col). References of
     // kinds Tab and ChildTotal are not followed.
-    bool isCircular(int row, int col, const RefList &refs);
+    bool isCircular(int row, int col, RefSpan refs);
     // The calculation order after (row, col) changed: every formula reached through plain-kind
     // dependents, each once, after everything it reads; (row, col) itself is not included.
     const std::vector<GridPos> &recalcOrder(int row, int col);
@@ -154,7 +154,7 @@ private:
         std::uint32_t refCount;
     };
 
-    void addEntry(int row, int col, const RefList &refs);
+    void addEntry(int row, int col, RefSpan refs);
     std::int32_t newLink(int row, int col, RefKind kind, std::int32_t next);
     void freeLink(std::int32_t link);
     // Unlinks the first link of `dependent` (and for single-cell lists of `kind`) from a list.

@@ -27,12 +27,12 @@ CalcEngine::CalcEngine(std::unique_ptr<CellCalculator> calculator)
 
 CalcEngine::~CalcEngine() = default;
 
-bool CalcEngine::isCircular(const Sheet &, int row, int col, const RefList &refs)
+bool CalcEngine::isCircular(const Sheet &, int row, int col, RefSpan refs)
 {
     return m_graph.isCircular(row, col, refs);
 }
 
-void CalcEngine::registerFormula(Sheet &, int row, int col, const RefList &refs)
+void CalcEngine::registerFormula(Sheet &, int row, int col, RefSpan refs)
 {
     m_graph.registerFormula(row, col, refs);
 }

@@ -46,8 +46,8 @@ public:
     explicit CalcEngine(std::unique_ptr<CellCalculator> calculator);
     ~CalcEngine() override;
 
-    bool isCircular(const Sheet &sheet, int row, int col, const RefList &refs) override;
-    void registerFormula(Sheet &sheet, int row, int col, const RefList &refs) override;
+    bool isCircular(const Sheet &sheet, int row, int col, RefSpan refs) override;
+    void registerFormula(Sheet &sheet, int row, int col, RefSpan refs) override;
     void unregisterFormula(Sheet &sheet, int row, int col) override;
     void calculateCell(Sheet &sheet, int row, int col) override;
     void recalcDependents(Sheet &sheet, int row, int col, bool columnTotals) override;

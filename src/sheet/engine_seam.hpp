@@ -18,9 +18,9 @@ public:
 
     // The circular test for a new formula at (row, col) reading `refs`: true refuses it.
     // References of kinds Tab and ChildTotal are not followed.
-    virtual bool isCircular(const Sheet &sheet, int row, int col, const RefList &refs) = 0;
+    virtual bool isCircular(const Sheet &sheet, int row, int col, RefSpan refs) = 0;
     // Add the formula cell to the registries with its references / remove it from them.
-    virtual void registerFormula(Sheet &sheet, int row, int col, const RefList &refs) = 0;
+    virtual void registerFormula(Sheet &sheet, int row, int col, RefSpan refs) = 0;
     virtual void unregisterFormula(Sheet &sheet, int row, int col) = 0;
     // Evaluate the formula of one cell and store its result.
     virtual void calculateCell(Sheet &sheet, int row, int col) = 0;

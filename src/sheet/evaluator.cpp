@@ -202,7 +202,7 @@ struct Evaluator::State : EvalContext
 
     const RefItem *refOf(const Value &v) const
     {
-        const RefList &refs = formula->refs;
+        const RefSpan refs = formula->refs();
         return v.index >= 0 && static_cast<std::size_t>(v.index) < refs.size()
                 ? &refs[static_cast<std::size_t>(v.index)]
                 : nullptr;
@@ -233,7 +233,7 @@ bool Evaluator::State::convert(Value &v, char type, bool total)
         if (type == 'a')
             return false;
         // Most operands are plain references to numbers of this sheet: read them here.
-        const RefItem &ref = formula->refs[static_cast<std::size_t>(v.index)];
+        const RefItem &ref = formula->refs()[static_cast<std::size_t>(v.index)];
         if (type == 'n' && ref.kind == RefKind::Plain && !sheet->onTabReferSheet && !total
             && ref.row1 >= 1 && ref.row1 < sheet->rowCount() && ref.col1 >= 1
             && ref.col1 < sheet->colCount()) {
@@ -710,25 +710,26 @@ const EvalResult &Evaluator::evaluate(const Sheet &sheet, const Formula &formula
     st.col = col;
     st.arena.clear();
     // Every token pushes at most one value.
-    if (st.stack.size() < formula.code.size() + 1)
-        st.stack.resize(formula.code.size() + 1);
+    const std::span<const CodeToken> code = formula.code();
+    if (st.stack.size() < code.size() + 1)
+        st.stack.resize(code.size() + 1);
     st.base = st.stack.data();
     st.top = st.base;
-    const std::size_t refCount = formula.refs.size();
-    for (const ExprItem &t : formula.code) {
+    const std::size_t refCount = formula.refs().size();
+    for (const CodeToken &t : code) {
         switch (t.kind) {
         case TokenKind::Number:
-            st.push(Value{t.number(), 0, 0, 0, ValueKind::Number, t.errorFlags});
+            st.push(Value{formula.number(t), 0, 0, 0, ValueKind::Number, t.errorFlags});
             break;
         case TokenKind::Date:
-            st.push(Value{t.number(), 0, 0, 0, ValueKind::Date, t.errorFlags});
+            st.push(Value{formula.number(t), 0, 0, 0, ValueKind::Date, t.errorFlags});
             break;
         case TokenKind::Logical:
-            st.push(Value{t.logical() ? 1.0L : 0.0L, 0, 0, 0, ValueKind::Logical, t.errorFlags});
+            st.push(Value{t.value != 0 ? 1.0L : 0.0L, 0, 0, 0, ValueKind::Logical, t.errorFlags});
             break;
         case TokenKind::String: {
             Value v;
-            st.setText(v, t.text(formula.strings));
+            st.setText(v, formula.text(t));
             v.flags = t.errorFlags;
             st.push(v);
             break;

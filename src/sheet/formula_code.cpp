@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
+#include <new>
 
 namespace kesta::sheet {
 
@@ -86,6 +89,128 @@ std::string dumpCode(const ExprArray &code, std::string_view strings)
             out += static_cast<char>(t.kind);
             break;
         }
+    }
+    return out;
+}
+
+std::unique_ptr<Formula> Formula::allocate(std::size_t refs, std::size_t tokens,
+                                           std::size_t numbers, std::size_t strings,
+                                           std::size_t text)
+{
+    constexpr std::size_t kMax = std::numeric_limits<std::uint16_t>::max();
+    if (refs > kMax || tokens > kMax || numbers > kMax || strings > kMax
+        || text > std::numeric_limits<std::uint32_t>::max())
+        return nullptr;
+    const std::size_t size = sizeof(Formula) + numbers * sizeof(long double)
+            + refs * sizeof(RefItem) + tokens * sizeof(CodeToken) + strings + text;
+    void *raw = ::operator new(size);
+    auto *f = new (raw) Formula;
+    f->m_refCount = static_cast<std::uint16_t>(refs);
+    f->m_codeCount = static_cast<std::uint16_t>(tokens);
+    f->m_numberCount = static_cast<std::uint16_t>(numbers);
+    f->m_stringSize = static_cast<std::uint16_t>(strings);
+    f->m_textSize = static_cast<std::uint32_t>(text);
+    return std::unique_ptr<Formula>(f);
+}
+
+std::unique_ptr<Formula> Formula::create(RefSpan refs, const ExprArray &code,
+                                         std::string_view strings, std::string_view text)
+{
+    std::size_t numbers = 0;
+    for (const ExprItem &t : code)
+        numbers += t.kind == TokenKind::Number || t.kind == TokenKind::Date;
+    std::unique_ptr<Formula> f =
+            allocate(refs.size(), code.size(), numbers, strings.size(), text.size());
+    if (!f)
+        return nullptr;
+    std::byte *base = reinterpret_cast<std::byte *>(f.get());
+    auto *pool = reinterpret_cast<long double *>(base + numbersOffset());
+    auto *tokens = reinterpret_cast<CodeToken *>(base + f->codeOffset());
+    std::int32_t nextNumber = 0;
+    for (const ExprItem &t : code) {
+        CodeToken &out = *tokens++;
+        out.kind = t.kind;
+        out.errorFlags = t.errorFlags;
+        out.value = t.value;
+        switch (t.kind) {
+        case TokenKind::Number:
+        case TokenKind::Date:
+            pool[nextNumber] = t.number();
+            out.value = nextNumber++;
+            out.aux = t.value == kLiteral ? 1 : 0;
+            break;
+        case TokenKind::Logical:
+            out.value = t.logical() ? 1 : 0;
+            break;
+        case TokenKind::String:
+            if (const TextSpan *span = std::get_if<TextSpan>(&t.operand)) {
+                out.value = static_cast<std::int32_t>(span->offset);
+                out.aux = static_cast<std::uint16_t>(
+                        std::min<std::uint32_t>(span->size, std::numeric_limits<std::uint16_t>::max()));
+            } else {
+                out.value = 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (!refs.empty())
+        std::memcpy(base + f->refsOffset(), refs.data(), refs.size() * sizeof(RefItem));
+    char *chars = reinterpret_cast<char *>(base + f->stringsOffset());
+    if (!strings.empty())
+        std::memcpy(chars, strings.data(), strings.size());
+    if (!text.empty())
+        std::memcpy(chars + strings.size(), text.data(), text.size());
+    return f;
+}
+
+std::unique_ptr<Formula> Formula::withReferences(RefSpan refs, std::string_view text) const
+{
+    if (refs.size() != m_refCount)
+        return nullptr;
+    std::unique_ptr<Formula> f =
+            allocate(m_refCount, m_codeCount, m_numberCount, m_stringSize, text.size());
+    if (!f)
+        return nullptr;
+    std::byte *base = reinterpret_cast<std::byte *>(f.get());
+    // Numbers, references and tokens lie in one run; copy it, then put the new parts in.
+    std::memcpy(base + numbersOffset(), bytes() + numbersOffset(),
+                stringsOffset() - numbersOffset() + m_stringSize);
+    if (!refs.empty())
+        std::memcpy(base + f->refsOffset(), refs.data(), refs.size() * sizeof(RefItem));
+    if (!text.empty())
+        std::memcpy(base + f->stringsOffset() + m_stringSize, text.data(), text.size());
+    return f;
+}
+
+ExprArray Formula::expandedCode() const
+{
+    ExprArray out;
+    out.reserve(m_codeCount);
+    for (const CodeToken &t : code()) {
+        ExprItem item;
+        item.kind = t.kind;
+        item.errorFlags = t.errorFlags;
+        item.value = t.value;
+        switch (t.kind) {
+        case TokenKind::Number:
+        case TokenKind::Date:
+            item.operand = number(t);
+            item.value = t.aux ? kLiteral : 0;
+            break;
+        case TokenKind::Logical:
+            item.operand = t.value != 0;
+            item.value = 0;
+            break;
+        case TokenKind::String:
+            item.operand = TextSpan{static_cast<std::uint32_t>(t.value), t.aux};
+            item.value = 0;
+            break;
+        default:
+            break;
+        }
+        out.push_back(item);
     }
     return out;
 }

@@ -3,7 +3,10 @@
 // and diagnostics. All positions are grid indexes, fixed rows and columns included.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -126,17 +129,94 @@ static_assert(std::is_trivially_copyable_v<ExprItem>, "tokens are plain values")
 
 using ExprArray = std::vector<ExprItem>;
 using RefList = std::vector<RefItem>;
+using RefSpan = std::span<const RefItem>;
 
-// The compiled formula a cell owns: each distinct reference once, the postfix code whose
-// "c"/"r" tokens index `refs`, the texts of its string tokens, and the formula text (canonical
-// unless the cell was given an input text such as "." for the column formula).
-struct Formula
+// One token of stored code: 8 bytes. Numbers and dates index the formula's number pool,
+// strings name a span of its string pool (value = offset, aux = size), logicals hold 0 or 1 in
+// value; the other kinds carry ExprItem's value.
+struct CodeToken
 {
-    RefList refs;
-    ExprArray code;
-    std::string strings;
-    std::string text;
+    TokenKind kind = TokenKind::Number;
+    std::uint8_t errorFlags = 0;
+    std::uint16_t aux = 0;
+    std::int32_t value = 0;
 };
+
+static_assert(sizeof(CodeToken) == 8, "stored tokens stay compact");
+
+// The compiled formula a cell owns, in one allocation: each distinct reference once, the postfix
+// code whose "c"/"r" tokens index the references, the number and string pools of its tokens,
+// and the formula text (canonical unless the cell was given an input text such as "." for the
+// column formula). Tens of thousands live in a sheet, so nothing here is a separate block.
+class alignas(alignof(long double)) Formula
+{
+public:
+    // Nullptr when the parts exceed what a formula can hold (65,535 references, tokens or
+    // numbers; 65,535 bytes of strings), which text of an accepted length never reaches.
+    static std::unique_ptr<Formula> create(RefSpan refs, const ExprArray &code,
+                                           std::string_view strings, std::string_view text);
+    // The same code with other references and text (a row or column action moved them); the
+    // reference count must not change.
+    std::unique_ptr<Formula> withReferences(RefSpan refs, std::string_view text) const;
+
+    RefSpan refs() const { return {refData(), m_refCount}; }
+    // For an owner that places references itself (the rows of TTL's subtotal reference); the
+    // dependents index must be told afterwards.
+    std::span<RefItem> mutableRefs() { return {const_cast<RefItem *>(refData()), m_refCount}; }
+    std::span<const CodeToken> code() const { return {codeData(), m_codeCount}; }
+    std::string_view strings() const { return {stringData(), m_stringSize}; }
+    std::string_view text() const { return {stringData() + m_stringSize, m_textSize}; }
+    long double number(const CodeToken &t) const
+    {
+        return t.value >= 0 && t.value < m_numberCount ? numberData()[t.value] : 0.0L;
+    }
+    std::string_view text(const CodeToken &t) const
+    {
+        if (static_cast<std::size_t>(t.value) + t.aux > m_stringSize)
+            return {};
+        return strings().substr(static_cast<std::size_t>(t.value), t.aux);
+    }
+    // The code as parser tokens, for dumps and tests.
+    ExprArray expandedCode() const;
+
+    // Allocated as raw bytes by create(); the class is trivially destructible.
+    static void operator delete(void *p) { ::operator delete(p); }
+
+private:
+    Formula() = default;
+    static std::size_t numbersOffset() { return sizeof(Formula); }
+    std::size_t refsOffset() const { return numbersOffset() + m_numberCount * sizeof(long double); }
+    std::size_t codeOffset() const { return refsOffset() + m_refCount * sizeof(RefItem); }
+    std::size_t stringsOffset() const { return codeOffset() + m_codeCount * sizeof(CodeToken); }
+    const std::byte *bytes() const { return reinterpret_cast<const std::byte *>(this); }
+    const long double *numberData() const
+    {
+        return reinterpret_cast<const long double *>(bytes() + numbersOffset());
+    }
+    const RefItem *refData() const
+    {
+        return reinterpret_cast<const RefItem *>(bytes() + refsOffset());
+    }
+    const CodeToken *codeData() const
+    {
+        return reinterpret_cast<const CodeToken *>(bytes() + codeOffset());
+    }
+    const char *stringData() const
+    {
+        return reinterpret_cast<const char *>(bytes() + stringsOffset());
+    }
+    static std::unique_ptr<Formula> allocate(std::size_t refs, std::size_t tokens,
+                                             std::size_t numbers, std::size_t strings,
+                                             std::size_t text);
+
+    std::uint16_t m_refCount = 0;
+    std::uint16_t m_codeCount = 0;
+    std::uint16_t m_numberCount = 0;
+    std::uint16_t m_stringSize = 0;
+    std::uint32_t m_textSize = 0;
+};
+
+static_assert(sizeof(Formula) % alignof(long double) == 0, "the number pool follows aligned");
 
 // Index of `ref` in `refs`, appending it when new.
 int addReference(RefList &refs, const RefItem &ref);
@@ -147,7 +227,7 @@ int addReference(RefList &refs, const RefItem &ref);
 std::string dumpCode(const ExprArray &code, std::string_view strings = {});
 inline std::string dumpCode(const Formula &formula)
 {
-    return dumpCode(formula.code, formula.strings);
+    return dumpCode(formula.expandedCode(), formula.strings());
 }
 
 // Entries the code leaves on an evaluation stack that counts operands: operands push one,

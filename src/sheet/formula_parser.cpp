@@ -167,8 +167,8 @@ void appendReference(const Sheet &sheet, const RefItem &ref, bool range, int for
 }
 
 std::string rewriteReferences(const Sheet &sheet, int oldRow, int oldCol, int newRow,
-                              std::string_view text, const RefList &oldRefs,
-                              const RefList &newRefs)
+                              std::string_view text, RefSpan oldRefs,
+                              RefSpan newRefs)
 {
     if (text.empty() || text[0] != '=')
         return std::string(text);

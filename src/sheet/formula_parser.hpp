@@ -106,8 +106,8 @@ std::optional<RefItem> resolveReference(const Sheet &sheet, int row, int col,
 // written as newRefs[i] for a formula now in row newRow. Texts not starting with "=" and
 // names that match nothing are kept as they are.
 std::string rewriteReferences(const Sheet &sheet, int oldRow, int oldCol, int newRow,
-                              std::string_view text, const RefList &oldRefs,
-                              const RefList &newRefs);
+                              std::string_view text, RefSpan oldRefs,
+                              RefSpan newRefs);
 
 // The canonical text of a reference (both ends of a range) for a formula in formulaRow.
 void appendReference(const Sheet &sheet, const RefItem &ref, bool range, int formulaRow,

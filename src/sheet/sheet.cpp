@@ -108,13 +108,6 @@ const Cell &Sheet::cellAt(int row, int col) const
     return empty;
 }
 
-const Row *Sheet::rowOf(int row) const
-{
-    if (row < 1 || static_cast<std::size_t>(row) > m_rows.size())
-        return nullptr;
-    return m_rows[static_cast<std::size_t>(row) - 1].get();
-}
-
 const ColumnRecord *Sheet::columnOf(int col) const
 {
     if (col < 1 || static_cast<std::size_t>(col) > m_columns.size())
@@ -185,7 +178,7 @@ std::string Sheet::cellShownText(int row, int col) const
     const Cell &cell = cellAt(row, col);
     // A formula not yet calculated has no result kind but still shows its text.
     if (m_displayFormulas && cell.formula)
-        return cell.formula->text;
+        return std::string(cell.formula->text());
     const CellFormat format = m_formats->cellFormat(cell.attrIndex);
     std::optional<std::string> handler;
     if (onDisplayText)
@@ -197,7 +190,7 @@ std::string Sheet::cellShownText(int row, int col) const
     if (handler)
         in.handlerText = std::string_view(*handler);
     if (cell.formula)
-        in.formulaText = cell.formula->text;
+        in.formulaText = cell.formula->text();
     in.displayFormulas = m_displayFormulas;
     in.showZeroValues = m_showZeroValues;
     in.hidden = format.hidden;

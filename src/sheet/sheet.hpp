@@ -208,12 +208,17 @@ public:
     // The display text when kept, else the text.
     std::string cellDisplayText(int row, int col) const { return cellAt(row, col).shownText(); }
     // For a formula its formula text, else the text.
-    std::string cellInputText(int row, int col) const { return cellAt(row, col).inputText(); }
+    std::string cellInputText(int row, int col) const { return std::string(cellAt(row, col).inputText()); }
     long double cellValue(int row, int col) const { return cellAt(row, col).value; }
     // What the cell shows on screen: formula text with displayFormulas, the onDisplayText
     // answer, nothing for hidden cells and hidden zeros, else the display text.
     std::string cellShownText(int row, int col) const;
-    const Row *rowOf(int row) const;
+    const Row *rowOf(int row) const
+    {
+        if (row < 1 || static_cast<std::size_t>(row) > m_rows.size())
+            return nullptr;
+        return m_rows[static_cast<std::size_t>(row) - 1].get();
+    }
     const ColumnRecord *columnOf(int col) const;
     int findRowByRecord(std::int32_t recordId) const;
     // Rounding code and attribute of a position without a cell.

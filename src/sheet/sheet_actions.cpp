@@ -157,8 +157,8 @@ void Sheet::moveFormulaReferences(const ActionSpec &action, int lastIndex, bool 
     const bool rows = isRowAction(action.action);
     const bool move = isMove(action.action);
     forEachFormulaCell([&](int r, int c, Cell &cell) {
-        Formula &formula = *cell.formula;
-        RefList moved = formula.refs;
+        const Formula &formula = *cell.formula;
+        RefList moved(formula.refs().begin(), formula.refs().end());
         // Where the formula cell itself goes (its own sheet's actions only).
         int newRow = r;
         int newCol = c;
@@ -188,8 +188,10 @@ void Sheet::moveFormulaReferences(const ActionSpec &action, int lastIndex, bool 
         }
         if (!changed)
             return;
-        formula.text = rewriteReferences(*this, r, c, newRow, formula.text, formula.refs, moved);
-        formula.refs = std::move(moved);
+        const std::string text =
+                rewriteReferences(*this, r, c, newRow, formula.text(), formula.refs(), moved);
+        if (std::unique_ptr<Formula> rewritten = formula.withReferences(moved, text))
+            cell.formula = std::move(rewritten);
         markChanged(cell, ChangedValue);
     });
 }

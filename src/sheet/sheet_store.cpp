@@ -161,7 +161,7 @@ StoreResult Sheet::setFormula(int row, int col, std::string_view formulaText,
     m_lastError = 0;
     const std::string_view keptText = inputText ? *inputText : formulaText;
     if (const Cell *existing = cellForUpdate(row, col);
-        existing && existing->formula && existing->formula->text == keptText)
+        existing && existing->formula && existing->formula->text() == keptText)
         return StoreResult::Unchanged;
 
     const ParsedFormula &parsed = m_parser.parse(row, col, formulaText.substr(1));
@@ -173,28 +173,24 @@ StoreResult Sheet::setFormula(int row, int col, std::string_view formulaText,
     if (m_engine->isCircular(*this, row, col, parsed.refs))
         return refuse(2);
     // Compiled aside, so that editor input can be evaluated before anything changes.
-    Formula compiled;
-    m_parser.compile(compiled.code);
-    compiled.refs = parsed.refs;
-    compiled.strings = parsed.strings;
-    if (origin == EntryOrigin::Editor && m_engine->faults(*this, compiled, row, col))
+    ExprArray code;
+    m_parser.compile(code);
+    std::unique_ptr<Formula> compiled = Formula::create(parsed.refs, code, parsed.strings,
+                                                        storedText);
+    if (!compiled)
+        return refuse(-1);
+    if (origin == EntryOrigin::Editor && m_engine->faults(*this, *compiled, row, col))
         return refuse(-1);
 
     Cell &cell = ensureCell(row, col);
     const bool wasFormula = cell.formula != nullptr;
     if (wasFormula)
         m_engine->unregisterFormula(*this, row, col); // with the references it was registered by
-    else
-        cell.formula = std::make_unique<Formula>();
-    Formula &formula = *cell.formula;
-    const bool textChanged = !wasFormula || formula.text != storedText;
-    formula.code = std::move(compiled.code);
-    formula.refs = std::move(compiled.refs);
-    formula.strings = std::move(compiled.strings);
-    formula.text.assign(storedText);
+    const bool textChanged = !wasFormula || cell.formula->text() != storedText;
+    cell.formula = std::move(compiled);
     if (textChanged)
         markChanged(cell, ChangedValue);
-    m_engine->registerFormula(*this, row, col, formula.refs);
+    m_engine->registerFormula(*this, row, col, cell.formula->refs());
     // No result until the engine calculates the cell.
     cell.kind = CellKind::Empty;
     cell.text.clear();

@@ -70,11 +70,11 @@ TEST(DependencyGraphTest, KindMatching)
     // F1 reads A1, F2 reads A1 of the partner, F3 the child totals of A1:A3, F4 A1:B2 as a
     // subtotal range, F5 A1 through the wildcard.
     DependencyGraph g;
-    g.registerFormula(gridRow(1), gridCol(6), {cellRef(1, 1)});
-    g.registerFormula(gridRow(2), gridCol(6), {cellRef(1, 1, RefKind::Tab)});
-    g.registerFormula(gridRow(3), gridCol(6), {rangeRef(1, 1, 3, 1, RefKind::ChildTotal)});
-    g.registerFormula(gridRow(4), gridCol(6), {rangeRef(1, 1, 2, 2, RefKind::Subtotal)});
-    g.registerFormula(gridRow(5), gridCol(6), {cellRef(1, 1, RefKind::Any)});
+    g.registerFormula(gridRow(1), gridCol(6), RefList{cellRef(1, 1)});
+    g.registerFormula(gridRow(2), gridCol(6), RefList{cellRef(1, 1, RefKind::Tab)});
+    g.registerFormula(gridRow(3), gridCol(6), RefList{rangeRef(1, 1, 3, 1, RefKind::ChildTotal)});
+    g.registerFormula(gridRow(4), gridCol(6), RefList{rangeRef(1, 1, 2, 2, RefKind::Subtotal)});
+    g.registerFormula(gridRow(5), gridCol(6), RefList{cellRef(1, 1, RefKind::Any)});
 
     struct Case
     {
@@ -105,8 +105,8 @@ TEST(DependencyGraphTest, SharedItemsAndDuplicateReferences)
 {
     DependencyGraph g;
     const RefItem range = rangeRef(1, 1, 3, 1);
-    g.registerFormula(gridRow(1), gridCol(2), {range, cellRef(1, 1)});
-    g.registerFormula(gridRow(2), gridCol(2), {range, range});
+    g.registerFormula(gridRow(1), gridCol(2), RefList{range, cellRef(1, 1)});
+    g.registerFormula(gridRow(2), gridCol(2), RefList{range, range});
     const std::vector<DependentItem> items = g.items();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].range, cellRef(1, 1));
@@ -122,10 +122,10 @@ TEST(DependencyGraphTest, QueriesStopAtTheLastRowAndColumn)
 {
     DependencyGraph g;
     // A range reaching past both limits, and single cells just inside and beyond them.
-    g.registerFormula(5, 5, {RefItem{1000, 60, 1005, 66, RefKind::Plain}});
-    g.registerFormula(6, 5, {RefItem{1003, 4, 1003, 4, RefKind::Plain}});
-    g.registerFormula(7, 5, {RefItem{4, 63, 4, 63, RefKind::Plain}});
-    g.registerFormula(8, 5, {RefItem{1002, 62, 1002, 62, RefKind::Plain}});
+    g.registerFormula(5, 5, RefList{RefItem{1000, 60, 1005, 66, RefKind::Plain}});
+    g.registerFormula(6, 5, RefList{RefItem{1003, 4, 1003, 4, RefKind::Plain}});
+    g.registerFormula(7, 5, RefList{RefItem{4, 63, 4, 63, RefKind::Plain}});
+    g.registerFormula(8, 5, RefList{RefItem{1002, 62, 1002, 62, RefKind::Plain}});
 
     EXPECT_EQ(g.dependentsOf(1002, 62, RefKind::Plain),
               (std::vector<GridPos>{{5, 5}, {8, 5}}));
@@ -297,14 +297,14 @@ TEST_F(RegistrySheet, CircularFormulasAreRefused)
 TEST(DependencyGraphTest, TabAndChildTotalReferencesAreNotFollowed)
 {
     DependencyGraph g;
-    g.registerFormula(gridRow(1), gridCol(2), {cellRef(1, 1)}); // B1 reads A1
+    g.registerFormula(gridRow(1), gridCol(2), RefList{cellRef(1, 1)}); // B1 reads A1
     const int row = gridRow(1);
     const int col = gridCol(1);
-    EXPECT_TRUE(g.isCircular(row, col, {cellRef(1, 2)}));
-    EXPECT_FALSE(g.isCircular(row, col, {cellRef(1, 2, RefKind::Tab)}));
-    EXPECT_FALSE(g.isCircular(row, col, {cellRef(1, 2, RefKind::ChildTotal)}));
-    EXPECT_FALSE(g.isCircular(row, col, {cellRef(1, 1, RefKind::Tab)}));
-    EXPECT_TRUE(g.isCircular(row, col, {cellRef(1, 1, RefKind::Subtotal)}));
+    EXPECT_TRUE(g.isCircular(row, col, RefList{cellRef(1, 2)}));
+    EXPECT_FALSE(g.isCircular(row, col, RefList{cellRef(1, 2, RefKind::Tab)}));
+    EXPECT_FALSE(g.isCircular(row, col, RefList{cellRef(1, 2, RefKind::ChildTotal)}));
+    EXPECT_FALSE(g.isCircular(row, col, RefList{cellRef(1, 1, RefKind::Tab)}));
+    EXPECT_TRUE(g.isCircular(row, col, RefList{cellRef(1, 1, RefKind::Subtotal)}));
 }
 
 TEST_F(RegistrySheet, BalanceTableClosedAtTheTopIsRefusedQuickly)

@@ -404,7 +404,7 @@ TEST_F(EvaluatorTest, EvaluatingLeavesTheCellAlone)
     EXPECT_EQ(test::kindName(kind("B1")), "formula-error");
     EXPECT_EQ(cell("B1").value, 1);
     EXPECT_EQ(shown("B1"), "!NUM");
-    EXPECT_EQ(cell("B1").formula->text, "=A1*2");
+    EXPECT_EQ(cell("B1").formula->text(), "=A1*2");
 }
 
 TEST_F(EvaluatorTest, ArithmeticFaultsAreStoredAsNumberErrors)

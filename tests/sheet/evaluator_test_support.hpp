@@ -121,11 +121,9 @@ protected:
         const std::string text = cp932(utf8);
         const ParsedFormula parsed = parseFormula(sheet, a.row, a.col, text.substr(1));
         EXPECT_TRUE(parsed.ok()) << utf8;
-        Formula formula;
-        formula.refs = parsed.refs;
-        formula.strings = parsed.strings;
-        formula.code = compileFormula(parsed.tokens);
-        return engine->evaluator.evaluate(sheet, formula, a.row, a.col);
+        const auto formula = Formula::create(parsed.refs, compileFormula(parsed.tokens),
+                                             parsed.strings, text);
+        return engine->evaluator.evaluate(sheet, *formula, a.row, a.col);
     }
 
     // Enters each case's formula into `ref` and checks the kind and display text it ends with.

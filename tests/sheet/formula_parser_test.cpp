@@ -71,11 +71,11 @@ TEST_F(TitleSheetTest, PartnerTotalsAndOwnRowsResolve)
 {
     ASSERT_NE(sheet.setFormula(kRow, kCol, "=!A+!B0+A0"), StoreResult::Refused);
     const Formula &f = *sheet.cellAt(kRow, kCol).formula;
-    ASSERT_EQ(f.refs.size(), 3u);
-    EXPECT_EQ(f.refs[0], (RefItem{2, 3, 2, 3, RefKind::Tab}));
-    EXPECT_EQ(f.refs[1], (RefItem{kRow, 4, kRow, 4, RefKind::Tab}));
-    EXPECT_EQ(f.refs[2], (RefItem{kRow, 3, kRow, 3, RefKind::Plain}));
-    EXPECT_EQ(f.text, "=!A+!B5+A5");
+    ASSERT_EQ(f.refs().size(), 3u);
+    EXPECT_EQ(f.refs()[0], (RefItem{2, 3, 2, 3, RefKind::Tab}));
+    EXPECT_EQ(f.refs()[1], (RefItem{kRow, 4, kRow, 4, RefKind::Tab}));
+    EXPECT_EQ(f.refs()[2], (RefItem{kRow, 3, kRow, 3, RefKind::Plain}));
+    EXPECT_EQ(f.text(), "=!A+!B5+A5");
 }
 
 TEST_F(TitleSheetTest, RefusesMalformedFormulas)
@@ -164,15 +164,15 @@ TEST(FormulaParserTest, RecordBoundScopesAndOwnRows)
 
     EXPECT_NE(sheet.setFormula(kRow, kCol, "=!A"), StoreResult::Refused);
     EXPECT_EQ(sheet.cellInputText(kRow, kCol), "=!A0");
-    ASSERT_EQ(sheet.cellAt(kRow, kCol).formula->refs.size(), 1u);
-    EXPECT_EQ(sheet.cellAt(kRow, kCol).formula->refs[0],
+    ASSERT_EQ(sheet.cellAt(kRow, kCol).formula->refs().size(), 1u);
+    EXPECT_EQ(sheet.cellAt(kRow, kCol).formula->refs()[0],
               (RefItem{kRow, 3, kRow, 3, RefKind::ChildTotal}));
 
     EXPECT_NE(sheet.setFormula(kRow, kCol, "=ttl(a0)"), StoreResult::Refused);
     const Formula &ttl = *sheet.cellAt(kRow, kCol).formula;
-    EXPECT_EQ(ttl.text, "=TTL(A0)");
-    ASSERT_EQ(ttl.refs.size(), 1u);
-    EXPECT_EQ(ttl.refs[0], (RefItem{kRow + 30000, kCol, kRow + 30000, kCol, RefKind::Subtotal}));
+    EXPECT_EQ(ttl.text(), "=TTL(A0)");
+    ASSERT_EQ(ttl.refs().size(), 1u);
+    EXPECT_EQ(ttl.refs()[0], (RefItem{kRow + 30000, kCol, kRow + 30000, kCol, RefKind::Subtotal}));
 
     EXPECT_EQ(sheet.setFormula(kRow, kCol, "=TTL(A0)+1"), StoreResult::Refused);
     EXPECT_EQ(sheet.setFormula(kRow, kCol, "=1+TTL(A0)"), StoreResult::Refused);

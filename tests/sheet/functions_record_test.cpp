@@ -88,8 +88,8 @@ protected:
     void assignTtlRows(std::string_view ref, int firstRow, int lastRow)
     {
         Cell *cell = sheet.cellForUpdate(at(ref).row, at(ref).col);
-        ASSERT_TRUE(cell && cell->formula && cell->formula->refs.size() == 1);
-        RefItem &item = cell->formula->refs[0];
+        ASSERT_TRUE(cell && cell->formula && cell->formula->refs().size() == 1);
+        RefItem &item = cell->formula->mutableRefs()[0];
         EXPECT_EQ(item.kind, RefKind::Subtotal);
         item.row1 = firstRow;
         item.row2 = lastRow;
@@ -105,7 +105,7 @@ TEST_F(RecordFunctionsTest, TtlSumsAddedRowsAndPlaceholdersAreReferenceErrors)
     ASSERT_TRUE(enter("C10", "=TTL(X)"));
     // Until rows are assigned the reference is the placeholder at row + 30000.
     EXPECT_EQ(shown("C10"), "!REF");
-    EXPECT_EQ(cell("C10").formula->refs[0].row1, at("C10").row + 30000);
+    EXPECT_EQ(cell("C10").formula->refs()[0].row1, at("C10").row + 30000);
 
     assignTtlRows("C10", at("C1").row, at("C4").row);
     recalc("C10");
@@ -231,14 +231,12 @@ TEST(LayoutFunctions, ComeFromTheSheet)
         const std::string text = cp932(c.formula);
         const ParsedFormula parsed = parseFormula(sheet, 5, 5, text.substr(1));
         ASSERT_TRUE(parsed.ok());
-        Formula formula;
-        formula.refs = parsed.refs;
-        formula.strings = parsed.strings;
-        formula.code = compileFormula(parsed.tokens);
+        const auto formula = Formula::create(parsed.refs, compileFormula(parsed.tokens),
+                                             parsed.strings, text);
         sheet.printing = false;
-        EXPECT_EQ(test::resultText(evaluator.evaluate(sheet, formula, 5, 5)), cp932(c.plain));
+        EXPECT_EQ(test::resultText(evaluator.evaluate(sheet, *formula, 5, 5)), cp932(c.plain));
         sheet.printing = true;
-        EXPECT_EQ(test::resultText(evaluator.evaluate(sheet, formula, 5, 5)), c.printing);
+        EXPECT_EQ(test::resultText(evaluator.evaluate(sheet, *formula, 5, 5)), c.printing);
     }
 }
 

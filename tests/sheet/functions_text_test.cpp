@@ -150,15 +150,13 @@ TEST_F(TextFunctionsTest, HiddenTextFunctions)
         const std::string text = cp932(c.visible);
         const ParsedFormula parsed = parseFormula(sheet, a.row, a.col, text.substr(1));
         ASSERT_TRUE(parsed.ok());
-        Formula formula;
-        formula.refs = parsed.refs;
-        formula.strings = parsed.strings;
-        formula.code = compileFormula(parsed.tokens);
-        for (ExprItem &t : formula.code) {
+        ExprArray code = compileFormula(parsed.tokens);
+        for (ExprItem &t : code) {
             if (t.kind == TokenKind::Function)
                 t.value = c.hiddenIndex;
         }
-        EXPECT_EQ(test::resultText(engine->evaluator.evaluate(sheet, formula, a.row, a.col)),
+        const auto formula = Formula::create(parsed.refs, code, parsed.strings, text);
+        EXPECT_EQ(test::resultText(engine->evaluator.evaluate(sheet, *formula, a.row, a.col)),
                   cp932(c.shown));
     }
 }

@@ -131,12 +131,12 @@ TEST(SheetActionTest, InvalidatedReferencesLeaveTheSheet)
     ASSERT_TRUE(sheet.performAction(act(RowColAction::RowDelete, gridRow(7), 1)));
     ASSERT_TRUE(sheet.performAction(act(RowColAction::ColDelete, gridCol(1), 3)));
     const Formula &f = *sheet.cellAt(gridRow(5), gridCol(5)).formula;
-    ASSERT_EQ(f.refs.size(), 2u);
-    EXPECT_EQ(f.refs[0].row1, kInvalidRow);
-    EXPECT_EQ(f.refs[0].col1, kInvalidColumn);
-    EXPECT_EQ(f.refs[1].col1, kInvalidColumn);
-    EXPECT_EQ(f.refs[1].col2, kInvalidColumn);
-    EXPECT_EQ(f.text, "=ZZ49999+SUM(ZZ1:ZZ1)");
+    ASSERT_EQ(f.refs().size(), 2u);
+    EXPECT_EQ(f.refs()[0].row1, kInvalidRow);
+    EXPECT_EQ(f.refs()[0].col1, kInvalidColumn);
+    EXPECT_EQ(f.refs()[1].col1, kInvalidColumn);
+    EXPECT_EQ(f.refs()[1].col2, kInvalidColumn);
+    EXPECT_EQ(f.text(), "=ZZ49999+SUM(ZZ1:ZZ1)");
 }
 
 TEST(SheetActionTest, CellsRowsColumnsAndMergesMove)

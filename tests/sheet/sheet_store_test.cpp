@@ -134,8 +134,8 @@ TEST_F(StoreTest, DotStandsForTheColumnFormula)
     const Cell &cell = sheet.cellAt(kRow, kCol);
     ASSERT_NE(cell.formula, nullptr);
     EXPECT_EQ(cell.inputText(), ".");
-    ASSERT_EQ(cell.formula->refs.size(), 1u);
-    EXPECT_EQ(cell.formula->refs[0], (RefItem{kRow, gridCol(2), kRow, gridCol(2), RefKind::Plain}));
+    ASSERT_EQ(cell.formula->refs().size(), 1u);
+    EXPECT_EQ(cell.formula->refs()[0], (RefItem{kRow, gridCol(2), kRow, gridCol(2), RefKind::Plain}));
     // Another column has no formula: "." is text.
     ASSERT_TRUE(sheet.setCellText(kRow, kCol + 1, "."));
     EXPECT_EQ(sheet.cellKind(kRow, kCol + 1), CellKind::Text);

@@ -46,12 +46,12 @@ public:
     std::function<void(Sheet &, int row, int col)> calculate;
     std::vector<Call> calls;
 
-    bool isCircular(const Sheet &, int row, int col, const RefList &) override
+    bool isCircular(const Sheet &, int row, int col, RefSpan) override
     {
         calls.push_back({"circular", row, col});
         return circular;
     }
-    void registerFormula(Sheet &, int row, int col, const RefList &) override
+    void registerFormula(Sheet &, int row, int col, RefSpan) override
     {
         calls.push_back({"register", row, col});
     }
@@ -153,8 +153,8 @@ struct CellSnapshot
         s.flags = c.flags;
         s.hasFormula = c.formula != nullptr;
         if (c.formula) {
-            s.formulaText = c.formula->text;
-            s.refCount = c.formula->refs.size();
+            s.formulaText = c.formula->text();
+            s.refCount = c.formula->refs().size();
         }
         if (const Row *r = sheet.rowOf(row))
             s.rowKind = r->rowKind;
