@@ -414,6 +414,20 @@ void DependencyGraph::clear()
     release(m_order);
 }
 
+void DependencyGraph::trim()
+{
+    m_links.shrink_to_fit();
+    m_ranges.shrink_to_fit();
+    m_freeRanges.shrink_to_fit();
+    for (auto &block : m_rangeBlocks)
+        block.shrink_to_fit();
+    m_registry.shrink_to_fit();
+    m_refPool.shrink_to_fit();
+    release(m_pending);
+    release(m_frames);
+    release(m_order);
+}
+
 void DependencyGraph::resetIndex()
 {
     // Keeps the capacity: a rebuild refills about as much.

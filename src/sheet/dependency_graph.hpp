@@ -79,6 +79,9 @@ public:
     std::vector<GridPos> registry() const;
     // Empties both registries.
     void clear();
+    // Gives back what growing left unused: the slack of the registries and the buffers of the
+    // walks. For after a load, when nothing is likely to grow for a while.
+    void trim();
     // Rebuilds the index from the registry, reading each formula's references from the sheet;
     // registry entries whose cell holds no formula are dropped.
     void rebuildIndex(const Sheet &sheet);

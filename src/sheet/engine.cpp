@@ -78,6 +78,7 @@ void CalcEngine::recalcAll(Sheet &sheet)
 {
     calculateAll(sheet, m_graph.fullOrder(), false);
     updateColumnTotals(sheet);
+    m_graph.trim();
     repaint(sheet, -1, -1);
 }
 
