@@ -59,20 +59,21 @@ enum CellOption : std::uint8_t {
     OptionNoBreakTotals = 4,
 };
 
+// Fields ordered so that nothing pads: tens of thousands of cells live in a sheet and range
+// walks read them one after another.
 struct Cell
 {
-    const Sheet *sheet = nullptr;
-    CellKind kind = CellKind::Empty;
+    long double value = 0;
+    long double childTotal = 0;
     std::string text;         // input text, constant's text or last result text; empty = none
     std::string displayText;  // formatted text, kept only when it differs from `text`
-    long double value = 0;
+    std::unique_ptr<Formula> formula;
     std::int32_t itemId = -1; // rate-list item a text refers to
-    std::int8_t roundCode = 0;
     std::int32_t attrIndex = 0;
-    long double childTotal = 0;
+    CellKind kind = CellKind::Empty;
+    std::int8_t roundCode = 0;
     std::uint8_t changeFlags = 0;
     std::uint8_t flags = 0;
-    std::unique_ptr<Formula> formula;
 
     // What was entered: the formula text for a formula, else the text.
     std::string_view inputText() const { return formula ? formula->text() : std::string_view(text); }

@@ -22,7 +22,6 @@ constexpr int kNodeRowKindLast = 4;
 
 Sheet::Sheet() : m_engine(std::make_unique<CalcEngine>())
 {
-    m_emptyCell.sheet = this;
 }
 
 Sheet::~Sheet() = default;
@@ -229,7 +228,6 @@ Cell &Sheet::ensureCell(int row, int col)
         r.cells.resize(index + 1);
     if (!r.cells[index]) {
         auto cell = std::make_unique<Cell>();
-        cell->sheet = this;
         cell->roundCode = static_cast<std::int8_t>(positionDefaultRound(row, col));
         cell->attrIndex = positionDefaultAttribute(row, col);
         r.cells[index] = std::move(cell);
