@@ -204,8 +204,6 @@ public:
                     raise(ReferenceErrorFlag);
                     return;
                 }
-                if (ref.row2 > ref.row1)
-                    prefetchAhead(s, r, ref.col1);
                 const Row *row = s.rowOf(r);
                 // Columns the row stores cells for; the rest read as empty.
                 const int stored = row && !(m_total && (row->marks & MarkNotAdded))
@@ -236,32 +234,6 @@ public:
     }
 
 private:
-    // A walk down a column chases three pointers a row (row record, cell slot, cell), each
-    // likely a cache miss. Fetching each link a few rows ahead of its use lets those misses
-    // overlap: the row record 24 rows ahead, its slot 16 ahead, the cell 8 ahead (by then the
-    // earlier fetches have landed).
-    static void prefetch(const void *p)
-    {
-        // GCC 12 drops __builtin_prefetch in these inlined walks; the instruction itself stays.
-#if defined(__x86_64__) || defined(__i386__)
-        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
-#else
-        __builtin_prefetch(p);
-#endif
-    }
-    static void prefetchAhead(const Sheet &s, int r, int col)
-    {
-        const auto slot = static_cast<std::size_t>(col) - 1;
-        if (const Row *ahead = s.rowOf(r + 24))
-            prefetch(ahead);
-        if (const Row *ahead = s.rowOf(r + 16); ahead && slot < ahead->cells.size())
-            prefetch(&ahead->cells[slot]);
-        if (const Row *ahead = s.rowOf(r + 8); ahead && slot < ahead->cells.size()) {
-            if (const Cell *cell = ahead->cells[slot].get())
-                prefetch(&cell->value);
-        }
-    }
-
     EvalContext &m_ctx;
     Value *m_args;
     int m_count;
