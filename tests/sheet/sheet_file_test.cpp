@@ -138,8 +138,8 @@ struct CellState
 CellState stateOf(const Sheet &s, int row, int col)
 {
     const Cell &c = s.cellAt(row, col);
-    return { kindNumber(c.kind), c.inputText(), s.cellShownText(row, col), c.value, c.attrIndex,
-        c.roundCode };
+    return { kindNumber(c.kind), std::string(c.inputText()), s.cellShownText(row, col), c.value,
+        c.attrIndex, c.roundCode };
 }
 
 // ---- Writing: exact bytes ----
