@@ -150,6 +150,8 @@ void Sheet::followPartnerAction(const ActionSpec &action, int partnerLastIndex)
     if (action.action == RowColAction::RowBreak || isClear(action.action))
         return;
     moveFormulaReferences(action, partnerLastIndex, true);
+    // The index still lists the partner positions the formulas read before the move.
+    m_engine->rebuildDependents(*this);
 }
 
 void Sheet::moveFormulaReferences(const ActionSpec &action, int lastIndex, bool partnerRefsOnly)

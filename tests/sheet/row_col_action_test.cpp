@@ -1,5 +1,6 @@
 // Row and column actions: the pure span rule, and what an action does to formulas (their
 // references and texts), merges, the partner's references and the stored cells.
+#include "sheet/engine.hpp"
 #include "sheet/row_col_action.hpp"
 
 #include "sheet/sheet.hpp"
@@ -191,6 +192,12 @@ TEST(SheetActionTest, PartnerReferencesFollowTheDetailSheet)
 
     ASSERT_TRUE(detail.performAction(act(RowColAction::RowAdd, gridRow(3), 2)));
     EXPECT_EQ(title.cellInputText(gridRow(5), gridCol(5)), "=!A+!B9+A7");
+    // The dependents index follows: a change of the partner's B9 reaches the formula, B7 no
+    // longer does.
+    const auto &graph = dynamic_cast<const CalcEngine &>(title.engine()).graph();
+    const std::vector<GridPos> formula{{gridRow(5), gridCol(5)}};
+    EXPECT_EQ(graph.dependentsOf(gridRow(9), gridCol(2), RefKind::Tab), formula);
+    EXPECT_TRUE(graph.dependentsOf(gridRow(7), gridCol(2), RefKind::Tab).empty());
     ASSERT_TRUE(detail.performAction(act(RowColAction::ColAdd, gridCol(1), 1)));
     EXPECT_EQ(title.cellInputText(gridRow(5), gridCol(5)), "=!B+!C9+A7");
     ASSERT_TRUE(detail.performAction(act(RowColAction::RowDelete, gridRow(9), 1)));
