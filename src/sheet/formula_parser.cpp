@@ -5,6 +5,7 @@
 #include "sheet/formula_parser.hpp"
 
 #include "sheet/function_table.hpp"
+#include "sheet/reference_text.hpp"
 #include "sheet/sheet.hpp"
 #include "sheet/typed_input.hpp"
 
@@ -179,10 +180,7 @@ std::string rewriteReferences(const Sheet &sheet, int oldRow, int oldCol, int ne
     while (i < text.size()) {
         const char c = text[i];
         if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < text.size() && text[j] != '"')
-                j = base::nextChar(text, j);
-            j = std::min(j + 1, text.size());
+            const std::size_t j = quotedTextEnd(text, i);
             out.append(text.substr(i, j - i));
             i = j;
         } else if (base::isLeadByte(static_cast<unsigned char>(c))) {

@@ -56,6 +56,14 @@ bool hasLetter(std::string_view run)
 
 } // namespace
 
+std::size_t quotedTextEnd(std::string_view text, std::size_t open)
+{
+    std::size_t j = open + 1;
+    while (j < text.size() && text[j] != '"')
+        j = base::nextChar(text, j);
+    return std::min(j + 1, text.size());
+}
+
 std::string baseReferenceText(const Sheet &sheet, int row, int col, RefKind kind,
                               int /*formulaRow*/)
 {
@@ -123,10 +131,7 @@ ShiftResult shiftFormulaText(std::string_view text, ShiftBounds bounds, bool /*r
     while (i < text.size()) {
         const char c = text[i];
         if (c == '"') {
-            std::size_t j = i + 1;
-            while (j < text.size() && text[j] != '"')
-                j = base::nextChar(text, j);
-            j = std::min(j + 1, text.size());
+            const std::size_t j = quotedTextEnd(text, i);
             out.append(text.substr(i, j - i));
             i = j;
             continue;

@@ -20,6 +20,11 @@ class Sheet;
 std::string baseReferenceText(const Sheet &sheet, int row, int col, RefKind kind,
                               int formulaRow);
 
+// Where a string literal of a formula text that opens at `open` (a '"') ends: just after its
+// closing quote, or at the end of the text. Double-byte characters are skipped whole, so a
+// trail byte that looks like a quote does not end it.
+std::size_t quotedTextEnd(std::string_view text, std::size_t open);
+
 // Bounds of reference shifting, in data coordinates.
 struct ShiftBounds
 {
