@@ -24,19 +24,6 @@ std::uint64_t readLittleEndian(std::string_view bytes, std::size_t pos, int size
     return v;
 }
 
-// Reads one little-endian integer unless the view has failed or too few bytes are left.
-template<class T>
-std::optional<T> readInteger(std::string_view data, std::size_t &pos, bool &failed)
-{
-    if (failed || data.size() - pos < sizeof(T)) {
-        failed = true;
-        return std::nullopt;
-    }
-    const auto raw = readLittleEndian(data, pos, sizeof(T));
-    pos += sizeof(T);
-    return static_cast<T>(raw);
-}
-
 } // namespace
 
 ItemData &ItemData::u8(std::uint8_t v)
@@ -171,31 +158,6 @@ std::optional<TaggedItem> TaggedReader::next()
         return std::nullopt;
     }
     return item;
-}
-
-std::optional<std::uint8_t> ItemView::u8()
-{
-    return readInteger<std::uint8_t>(m_data, m_pos, m_failed);
-}
-
-std::optional<std::uint16_t> ItemView::u16()
-{
-    return readInteger<std::uint16_t>(m_data, m_pos, m_failed);
-}
-
-std::optional<std::int16_t> ItemView::i16()
-{
-    return readInteger<std::int16_t>(m_data, m_pos, m_failed);
-}
-
-std::optional<std::uint32_t> ItemView::u32()
-{
-    return readInteger<std::uint32_t>(m_data, m_pos, m_failed);
-}
-
-std::optional<std::int32_t> ItemView::i32()
-{
-    return readInteger<std::int32_t>(m_data, m_pos, m_failed);
 }
 
 std::optional<long double> ItemView::ext80()

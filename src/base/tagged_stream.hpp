@@ -114,11 +114,12 @@ public:
     explicit ItemView(std::string &&) = delete;
     explicit ItemView(const char *data) : m_data(data) { }
 
-    std::optional<std::uint8_t> u8();
-    std::optional<std::uint16_t> u16();
-    std::optional<std::int16_t> i16();
-    std::optional<std::uint32_t> u32();
-    std::optional<std::int32_t> i32();
+    // Inline: a sheet file load reads some hundred thousand fields.
+    std::optional<std::uint8_t> u8() { return integer<std::uint8_t>(); }
+    std::optional<std::uint16_t> u16() { return integer<std::uint16_t>(); }
+    std::optional<std::int16_t> i16() { return integer<std::int16_t>(); }
+    std::optional<std::uint32_t> u32() { return integer<std::uint32_t>(); }
+    std::optional<std::int32_t> i32() { return integer<std::int32_t>(); }
     // nullopt (and failed) also for NaN, infinities and invalid encodings.
     std::optional<long double> ext80();
     std::optional<std::string_view> text16();
@@ -128,6 +129,21 @@ public:
     bool ok() const { return !m_failed; }
 
 private:
+    // One little-endian integer unless the view has failed or too few bytes are left.
+    template<class T>
+    std::optional<T> integer()
+    {
+        if (m_failed || m_data.size() - m_pos < sizeof(T)) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        std::uint64_t v = 0;
+        for (std::size_t i = sizeof(T); i-- > 0;)
+            v = (v << 8) | static_cast<unsigned char>(m_data[m_pos + i]);
+        m_pos += sizeof(T);
+        return static_cast<T>(v);
+    }
+
     std::string_view m_data;
     std::size_t m_pos = 0;
     bool m_failed = false;
