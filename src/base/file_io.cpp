@@ -84,16 +84,19 @@ Result<std::string> readFileLimited(const std::filesystem::path &path, std::size
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
-            if (got == maxBytes) {
-                char probe;
-                const ssize_t extra = readSome(fd, &probe, 1);
-                if (extra < 0)
-                    return systemError(path, errno);
-                if (extra > 0)
-                    return systemError(path, EFBIG);
+            // One byte more says whether the file goes on, so a file read whole is not copied
+            // into a larger buffer only to find its end.
+            char probe;
+            const ssize_t extra = readSome(fd, &probe, 1);
+            if (extra < 0)
+                return systemError(path, errno);
+            if (extra == 0)
                 break;
-            }
+            if (got == maxBytes)
+                return systemError(path, EFBIG);
             bytes.resize(std::min(maxBytes, got + 65536));
+            bytes[got++] = probe;
+            continue;
         }
         const ssize_t n = readSome(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0)

@@ -42,6 +42,15 @@ TEST(ReadFileLimited, ReadsUpToTheLimit)
     EXPECT_EQ(readFileLimited(dir / "empty", 0).value(), "");
 }
 
+TEST(ReadFileLimited, ReadsFilesLongerThanTheirSizeSays)
+{
+    // Kernel files report size 0 and have content: the reader must grow past what stat said.
+    const auto status = readFileLimited("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(status->rfind("Name:", 0), 0u);
+    EXPECT_FALSE(readFileLimited("/proc/self/status", 10));
+}
+
 TEST(ReadFileLimited, RefusesWhatIsNoReadableFile)
 {
     TempFolder dir;
