@@ -49,8 +49,8 @@ struct Shown
 Shown shownOf(const Sheet &sheet, int row, int col)
 {
     const Cell &cell = sheet.cellAt(row, col);
-    return Shown{kindNumber(cell.kind), cell.shownText(), std::string(cell.inputText()),
-                 cell.formula != nullptr};
+    return Shown{kindNumber(cell.kind), std::string(cell.shownText()),
+                 std::string(cell.inputText()), cell.formula != nullptr};
 }
 
 // Every stored cell, formatted the ways a sheet shows it.
@@ -62,12 +62,13 @@ std::vector<std::string> formatAll(const Sheet &sheet)
         if (!row)
             continue;
         for (std::size_t c = 0; c < row->cells.size(); ++c) {
-            if (!row->cells[c])
+            const Cell *cell = row->cell(c);
+            if (!cell)
                 continue;
             const int col = static_cast<int>(c) + 1;
             out.push_back(sheet.cellDisplayText(r, col));
             out.push_back(sheet.cellShownText(r, col));
-            out.push_back(sheet.formatCellText(*row->cells[c]));
+            out.push_back(sheet.formatCellText(*cell));
         }
     }
     return out;

@@ -5,7 +5,9 @@
 
 #include "sheet/formula_code.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,27 +61,96 @@ enum CellOption : std::uint8_t {
     OptionNoBreakTotals = 4,
 };
 
-// Fields ordered so that nothing pads: tens of thousands of cells live in a sheet and range
-// walks read them one after another.
+// The text of a cell: up to 15 bytes in place, a longer one in a heap block of its own size.
+// 16 bytes, so that a cell stays one cache line.
+class CellText
+{
+public:
+    CellText() = default;
+    CellText(const CellText &) = delete;
+    CellText &operator=(const CellText &) = delete;
+    CellText(CellText &&other) noexcept;
+    CellText &operator=(CellText &&other) noexcept;
+    ~CellText() { release(); }
+
+    CellText &operator=(std::string_view text)
+    {
+        assign(text);
+        return *this;
+    }
+    void assign(std::string_view text);
+    void clear() { assign({}); }
+
+    std::string_view view() const
+    {
+        if (onHeap()) {
+            const char *p;
+            std::uint32_t n;
+            std::memcpy(&p, m_bytes, sizeof p);
+            std::memcpy(&n, m_bytes + sizeof p, sizeof n);
+            return {p, n};
+        }
+        return {reinterpret_cast<const char *>(m_bytes), m_bytes[kTag]};
+    }
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    bool empty() const { return view().empty(); }
+    std::size_t size() const { return view().size(); }
+
+    friend bool operator==(const CellText &a, std::string_view b) { return a.view() == b; }
+
+private:
+    static constexpr std::size_t kTag = 15;      // in-place size, or kHeap
+    static constexpr unsigned char kHeap = 0xFF;
+    bool onHeap() const { return m_bytes[kTag] == kHeap; }
+    void release();
+
+    alignas(8) unsigned char m_bytes[16] = {};
+};
+
+// What few cells carry: a display text that differs from the text, a child total.
+struct CellExtra
+{
+    std::string displayText;
+    long double childTotal = 0;
+};
+
+// One cache line: rows keep their cells in place, and range walks read them one after another.
+// A slot that holds no cell is a default Cell with `stored` false.
 struct Cell
 {
     long double value = 0;
-    long double childTotal = 0;
-    std::string text;         // input text, constant's text or last result text; empty = none
-    std::string displayText;  // formatted text, kept only when it differs from `text`
     std::unique_ptr<Formula> formula;
-    std::int32_t itemId = -1; // rate-list item a text refers to
+    CellText text;            // input text, constant's text or last result text; empty = none
+    std::unique_ptr<CellExtra> extra;
     std::int32_t attrIndex = 0;
+    std::int32_t itemId = -1; // rate-list item a text refers to
     CellKind kind = CellKind::Empty;
     std::int8_t roundCode = 0;
     std::uint8_t changeFlags = 0;
     std::uint8_t flags = 0;
+    bool stored = false;
 
     // What was entered: the formula text for a formula, else the text.
-    std::string_view inputText() const { return formula ? formula->text() : std::string_view(text); }
+    std::string_view inputText() const { return formula ? formula->text() : text.view(); }
+    // The formatted text, kept only when it differs from `text`.
+    std::string_view displayText() const
+    {
+        return extra ? std::string_view(extra->displayText) : std::string_view();
+    }
+    void setDisplayText(std::string_view shown);
+    // The child total of a cell of a node row.
+    long double childTotal() const { return extra ? extra->childTotal : 0; }
+    void setChildTotal(long double total);
     // What is shown: the display text when kept, else the text.
-    const std::string &shownText() const { return displayText.empty() ? text : displayText; }
+    std::string_view shownText() const
+    {
+        const std::string_view shown = displayText();
+        return shown.empty() ? text.view() : shown;
+    }
 };
+
+static_assert(sizeof(Cell) == 64, "a cell is one cache line");
 
 // Row marks (`Marks`).
 enum RowMark : std::uint8_t {
@@ -96,8 +167,19 @@ struct Row
     std::int32_t linkId = -1;
     long double rate = 0;
     std::uint8_t rowDirty = 0;
-    std::vector<std::unique_ptr<Cell>> cells; // by grid column - 1; trailing empties trimmed
+    // By grid column - 1; trailing slots without a cell are trimmed. The capacity is the
+    // sheet's width from the first cell on, so cells do not move while the row fills.
+    std::vector<Cell> cells;
 
+    // The stored cell in slot `index`, or nullptr.
+    Cell *cell(std::size_t index)
+    {
+        return index < cells.size() && cells[index].stored ? &cells[index] : nullptr;
+    }
+    const Cell *cell(std::size_t index) const
+    {
+        return index < cells.size() && cells[index].stored ? &cells[index] : nullptr;
+    }
     bool isEmpty() const
     {
         return cells.empty() && recordId == -1 && rowKind == 0 && marks == 0 && linkId == -1;

@@ -167,8 +167,8 @@ Painting::CellData Painting::cellData(int row, int col) const
 {
     CellData d;
     if (row >= 1 && col >= 1) {
-        if (const Row *r = m_sheet.rowOf(row); r && std::size_t(col) <= r->cells.size())
-            d.cell = r->cells[std::size_t(col) - 1].get();
+        if (const Row *r = m_sheet.rowOf(row))
+            d.cell = r->cell(std::size_t(col) - 1);
     }
     const std::int32_t index =
             d.cell ? d.cell->attrIndex : m_sheet.positionDefaultAttribute(row, col);

@@ -126,9 +126,10 @@ void updateColumnTotals(Sheet &sheet)
             continue;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const auto index = static_cast<std::size_t>(columns[i]) - 1;
-            if (index >= row->cells.size() || !row->cells[index])
+            const Cell *stored = row->cell(index);
+            if (!stored)
                 continue;
-            const Cell &cell = *row->cells[index];
+            const Cell &cell = *stored;
             if (cell.kind == CellKind::Number || cell.kind == CellKind::NumberFormula)
                 sums[i] += cell.value;
         }

@@ -321,7 +321,7 @@ bool Evaluator::State::convertCell(Value &v, char type, bool total)
     const std::uint8_t flags = v.flags;
     if (ref->kind == RefKind::ChildTotal || (total && (s.rowMarks(r) & MarkNotAdded))) {
         // A child total is a number; in TTL and RSUM a not-added row reads as 0.
-        const long double n = ref->kind == RefKind::ChildTotal && cell ? cell->childTotal : 0;
+        const long double n = ref->kind == RefKind::ChildTotal && cell ? cell->childTotal() : 0;
         v = Value{n, 0, 0, 0, ValueKind::Number, flags};
         convertToken(v, type);
         return false;
@@ -590,7 +590,7 @@ void Evaluator::State::finishCell(const Value &v)
     const Cell *cell = detail::storedCell(s, r, c);
     if (ref->kind == RefKind::ChildTotal) {
         result.kind = EvalResult::Kind::Number;
-        result.number = cell ? cell->childTotal : 0;
+        result.number = cell ? cell->childTotal() : 0;
         return;
     }
     const CellKind kind = cell ? cell->kind : CellKind::Empty;
@@ -857,12 +857,12 @@ CalcOutcome Evaluator::store(Sheet &sheet, int row, int col, const EvalResult &r
     // A general number shows its own text: no formatting needed (most results).
     if (kind == CellKind::NumberFormula
         && isGeneralFormat(sheet.formatSource().cellFormat(cell->attrIndex).format)) {
-        cell->displayText.clear();
+        cell->setDisplayText({});
     } else {
         std::string shown = sheet.formatCellText(*cell);
-        if (shown == cell->text)
+        if (cell->text == shown)
             shown.clear();
-        cell->displayText = std::move(shown);
+        cell->setDisplayText(shown);
     }
     outcome.changed = true;
     if (sheet.onInvalidate)

@@ -72,9 +72,7 @@ inline long long nintClamped(long double x)
 inline const Cell *storedCell(const Sheet &sheet, int row, int col)
 {
     const Row *r = sheet.rowOf(row);
-    if (!r || col < 1 || static_cast<std::size_t>(col) > r->cells.size())
-        return nullptr;
-    return r->cells[static_cast<std::size_t>(col) - 1].get();
+    return r && col >= 1 ? r->cell(static_cast<std::size_t>(col) - 1) : nullptr;
 }
 
 // What one evaluation works on.
@@ -211,15 +209,15 @@ public:
                         : ref.col1 - 1;
                 int c = ref.col1;
                 for (; c <= stored; ++c) {
-                    const Cell *cell = row->cells[static_cast<std::size_t>(c) - 1].get();
-                    if (!cell) {
+                    const Cell &cell = row->cells[static_cast<std::size_t>(c) - 1];
+                    if (!cell.stored) {
                         fn(0.0L);
                     } else if (childTotal) {
-                        fn(cell->childTotal);
-                    } else if (cell->kind < CellKind::ErrorFormula) {
-                        fn(cell->value);
+                        fn(cell.childTotal());
+                    } else if (cell.kind < CellKind::ErrorFormula) {
+                        fn(cell.value);
                     } else {
-                        raise(EvalContext::errorOfCell(*cell));
+                        raise(EvalContext::errorOfCell(cell));
                         return;
                     }
                 }

@@ -83,9 +83,7 @@ const Cell *Sheet::findCell(int row, int col) const
     if (row < 1 || col < 1 || static_cast<std::size_t>(row) > m_rows.size())
         return nullptr;
     const Row *r = m_rows[static_cast<std::size_t>(row) - 1].get();
-    if (!r || static_cast<std::size_t>(col) > r->cells.size())
-        return nullptr;
-    return r->cells[static_cast<std::size_t>(col) - 1].get();
+    return r ? r->cell(static_cast<std::size_t>(col) - 1) : nullptr;
 }
 
 const Cell &Sheet::cellAt(int row, int col) const
@@ -93,15 +91,7 @@ const Cell &Sheet::cellAt(int row, int col) const
     if (const Cell *cell = findCell(row, col))
         return *cell;
     Cell &empty = m_emptyCell;
-    empty.kind = CellKind::Empty;
-    empty.text.clear();
-    empty.displayText.clear();
-    empty.value = 0;
-    empty.itemId = -1;
-    empty.childTotal = 0;
-    empty.changeFlags = 0;
-    empty.flags = 0;
-    empty.formula.reset();
+    empty = Cell{};
     empty.roundCode = static_cast<std::int8_t>(positionDefaultRound(row, col));
     empty.attrIndex = positionDefaultAttribute(row, col);
     return empty;
@@ -147,12 +137,12 @@ int Sheet::contentStatus(int row) const
     if (!r)
         return 0;
     int status = 0;
-    for (const auto &cell : r->cells) {
-        if (!cell)
+    for (const Cell &cell : r->cells) {
+        if (!cell.stored)
             continue;
-        if (!cell->inputText().empty())
+        if (!cell.inputText().empty())
             return 2;
-        if (cell->kind == CellKind::AttributesOnly)
+        if (cell.kind == CellKind::AttributesOnly)
             status = 1;
     }
     return status;
@@ -224,15 +214,20 @@ Cell &Sheet::ensureCell(int row, int col)
 {
     Row &r = ensureRow(row);
     const std::size_t index = static_cast<std::size_t>(col) - 1;
-    if (r.cells.size() <= index)
+    if (r.cells.size() <= index) {
+        // The whole width at once: cells never move while their row fills.
+        const auto width = std::max(index + 1, static_cast<std::size_t>(std::max(m_colCount - 1, 0)));
+        if (r.cells.capacity() < width)
+            r.cells.reserve(width);
         r.cells.resize(index + 1);
-    if (!r.cells[index]) {
-        auto cell = std::make_unique<Cell>();
-        cell->roundCode = static_cast<std::int8_t>(positionDefaultRound(row, col));
-        cell->attrIndex = positionDefaultAttribute(row, col);
-        r.cells[index] = std::move(cell);
     }
-    return *r.cells[index];
+    Cell &cell = r.cells[index];
+    if (!cell.stored) {
+        cell.stored = true;
+        cell.roundCode = static_cast<std::int8_t>(positionDefaultRound(row, col));
+        cell.attrIndex = positionDefaultAttribute(row, col);
+    }
+    return cell;
 }
 
 ColumnRecord &Sheet::ensureColumn(int col)
@@ -256,10 +251,10 @@ void Sheet::refreshDisplayText(int row, int col)
     if (!cell)
         return;
     std::string shown = formatCellText(*cell);
-    if (shown == cell->text)
+    if (cell->text == shown)
         shown.clear();
-    if (shown != cell->displayText) {
-        cell->displayText = std::move(shown);
+    if (shown != cell->displayText()) {
+        cell->setDisplayText(shown);
         invalidate(row, col);
     }
 }
@@ -297,7 +292,7 @@ void Sheet::trimRow(std::size_t rowIndex)
     if (rowIndex >= m_rows.size() || !m_rows[rowIndex])
         return;
     auto &cells = m_rows[rowIndex]->cells;
-    while (!cells.empty() && !cells.back())
+    while (!cells.empty() && !cells.back().stored)
         cells.pop_back();
 }
 
@@ -318,9 +313,9 @@ void Sheet::compact(int row, int col)
         return;
     cell->kind = CellKind::AttributesOnly;
     cell->text.clear();
-    cell->displayText.clear();
+    cell->setDisplayText({});
     cell->value = 0;
-    const bool childTotalKept = cell->childTotal != 0 && rowKind(row) >= kNodeRowKindFirst
+    const bool childTotalKept = cell->childTotal() != 0 && rowKind(row) >= kNodeRowKindFirst
             && rowKind(row) <= kNodeRowKindLast
             && columnAttributeCode(col) == kColumnCodeAggregated;
     if (!childTotalKept && cell->roundCode == positionDefaultRound(row, col)
@@ -330,7 +325,7 @@ void Sheet::compact(int row, int col)
             // The row's record must be rewritten first; the cell goes with the next write.
             r.rowDirty |= 1;
         } else {
-            r.cells[static_cast<std::size_t>(col) - 1].reset();
+            r.cells[static_cast<std::size_t>(col) - 1] = Cell{};
             trimRow(static_cast<std::size_t>(row) - 1);
         }
     }

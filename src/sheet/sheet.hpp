@@ -204,9 +204,12 @@ public:
     // valid until the next call of a non-const operation or of cellAt.
     const Cell &cellAt(int row, int col) const;
     CellKind cellKind(int row, int col) const { return cellAt(row, col).kind; }
-    std::string cellText(int row, int col) const { return cellAt(row, col).text; }
+    std::string cellText(int row, int col) const { return cellAt(row, col).text.str(); }
     // The display text when kept, else the text.
-    std::string cellDisplayText(int row, int col) const { return cellAt(row, col).shownText(); }
+    std::string cellDisplayText(int row, int col) const
+    {
+        return std::string(cellAt(row, col).shownText());
+    }
     // For a formula its formula text, else the text.
     std::string cellInputText(int row, int col) const { return std::string(cellAt(row, col).inputText()); }
     long double cellValue(int row, int col) const { return cellAt(row, col).value; }
@@ -311,8 +314,8 @@ public:
                 continue;
             auto &cells = m_rows[r]->cells;
             for (std::size_t c = 0; c < cells.size(); ++c) {
-                if (cells[c] && cells[c]->formula)
-                    fn(static_cast<int>(r) + 1, static_cast<int>(c) + 1, *cells[c]);
+                if (cells[c].stored && cells[c].formula)
+                    fn(static_cast<int>(r) + 1, static_cast<int>(c) + 1, cells[c]);
             }
         }
     }

@@ -30,15 +30,16 @@ bool isClear(RowColAction a)
 }
 
 // Moves the elements of a store list (indexed by grid index - 1) for an action.
+// An element made by default is an empty place (a null pointer, a slot without a cell).
 template<class T>
-void moveList(std::vector<std::unique_ptr<T>> &list, const ActionSpec &a, int lastIndex)
+void moveList(std::vector<T> &list, const ActionSpec &a, int lastIndex)
 {
     const std::size_t p = static_cast<std::size_t>(a.position) - 1;
     const std::size_t k = static_cast<std::size_t>(a.count);
     if (isInsert(a.action)) {
         if (list.size() <= p)
             return;
-        std::vector<std::unique_ptr<T>> blanks(k);
+        std::vector<T> blanks(k);
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(p),
                     std::make_move_iterator(blanks.begin()), std::make_move_iterator(blanks.end()));
         if (list.size() > static_cast<std::size_t>(lastIndex))
@@ -258,7 +259,7 @@ void Sheet::clearBlock(const ActionSpec &action)
                 continue;
             auto &cells = m_rows[r]->cells;
             for (int c = from; c <= to && static_cast<std::size_t>(c) <= cells.size(); ++c)
-                cells[static_cast<std::size_t>(c) - 1].reset();
+                cells[static_cast<std::size_t>(c) - 1] = Cell{};
             trimRow(r);
             updateContentStatus(static_cast<int>(r) + 1);
         }

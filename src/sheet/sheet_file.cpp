@@ -73,15 +73,7 @@ void writeRow(TaggedWriter &writer, const Sheet &sheet, int rowIndex, const Row 
     }
     const std::size_t cellCount = row.cells.size();
     for (std::size_t c = 0; c < cellCount; ++c) {
-        // Cells live apart on the heap: fetch a few ahead, their formula pointer included, so
-        // that a full sheet is not written at the pace of memory latency.
-        if (c + 4 < cellCount) {
-            if (const Cell *ahead = row.cells[c + 4].get()) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(&ahead->formula);
-            }
-        }
-        const Cell *cell = row.cells[c].get();
+        const Cell *cell = row.cell(c);
         if (!cell)
             continue;
         const std::string_view text = storedText(*cell);

@@ -51,7 +51,7 @@ void Sheet::gridSizeChanged()
         auto &cells = m_rows[r]->cells;
         const std::size_t from = r >= keepRows ? 0 : keepCols;
         for (std::size_t c = from; c < cells.size(); ++c) {
-            if (cells[c] && cells[c]->formula)
+            if (cells[c].stored && cells[c].formula)
                 m_engine->unregisterFormula(
                         *this, static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }

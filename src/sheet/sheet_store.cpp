@@ -56,8 +56,8 @@ StoreResult Sheet::storeTyped(int row, int col, const TypedStore &store, bool re
     if (store.generalText && value == store.value
         && isGeneralFormat(m_formats->cellFormat(cell.attrIndex).format)) {
         // A general number shows its text: no formatting needed (typed numbers mostly).
-        if (!cell.displayText.empty()) {
-            cell.displayText.clear();
+        if (!cell.displayText().empty()) {
+            cell.setDisplayText({});
             invalidate(row, col);
         }
     } else {
@@ -255,9 +255,9 @@ StoreResult Sheet::setChildTotal(int row, int col, long double value, bool recal
     Cell &cell = ensureCell(row, col);
     if (cell.kind == CellKind::Empty && !cell.formula)
         cell.kind = CellKind::AttributesOnly;
-    if (cell.childTotal == value)
+    if (cell.childTotal() == value)
         return StoreResult::Unchanged;
-    cell.childTotal = value;
+    cell.setChildTotal(value);
     m_engine->recalcByKind(*this, row, col, RefKind::ChildTotal, recalc);
     updateContentStatus(row);
     return StoreResult::Changed;

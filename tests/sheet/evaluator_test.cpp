@@ -324,7 +324,7 @@ TEST_F(EvaluatorTest, DisplayTextFollowsTheFormat)
     enter("B2", "=A16*2");
     EXPECT_EQ(shown("B2"), "50%");
     enter("B3", "=1234.5*2");
-    EXPECT_EQ(cell("B3").displayText, "");
+    EXPECT_EQ(cell("B3").displayText(), "");
 }
 
 TEST_F(EvaluatorTest, AKindChangeIsAlwaysAChange)

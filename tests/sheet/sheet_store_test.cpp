@@ -434,7 +434,7 @@ TEST_F(StoreTest, RateListTextsAndChildTotals)
     // A child total makes an empty position an attributes-only cell and recalculates.
     ASSERT_EQ(sheet.setChildTotal(kRow + 1, kCol, 250), StoreResult::Changed);
     EXPECT_EQ(sheet.cellKind(kRow + 1, kCol), CellKind::AttributesOnly);
-    EXPECT_EQ(sheet.cellAt(kRow + 1, kCol).childTotal, 250);
+    EXPECT_EQ(sheet.cellAt(kRow + 1, kCol).childTotal(), 250);
     EXPECT_EQ(engine->count("recalcByKind"), 1);
     EXPECT_EQ(sheet.setChildTotal(kRow + 1, kCol, 250), StoreResult::Unchanged);
 }

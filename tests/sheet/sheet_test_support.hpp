@@ -142,13 +142,13 @@ struct CellSnapshot
         s.cellExists = sheet.cellForUpdate(row, col) != nullptr;
         const Cell &c = sheet.cellAt(row, col);
         s.kind = kindNumber(c.kind);
-        s.text = c.text;
-        s.displayText = c.displayText;
+        s.text = c.text.str();
+        s.displayText = std::string(c.displayText());
         s.value = c.value;
         s.itemId = c.itemId;
         s.roundCode = c.roundCode;
         s.attrIndex = c.attrIndex;
-        s.childTotal = c.childTotal;
+        s.childTotal = c.childTotal();
         s.changeFlags = c.changeFlags;
         s.flags = c.flags;
         s.hasFormula = c.formula != nullptr;
