@@ -738,7 +738,7 @@ const EvalResult &Evaluator::evaluate(const Sheet &sheet, const Formula &formula
         case TokenKind::Range:
             // A reference index outside the list cannot come from the parser; it reads as an
             // error rather than out of bounds.
-            if (t.value < 0 || static_cast<std::size_t>(t.value) >= refCount) {
+            if (t.value >= refCount) {
                 st.push(Value{0, 0, 0, 0, ValueKind::Number, ValueErrorFlag});
             } else {
                 // Only the index counts until the reference is read.

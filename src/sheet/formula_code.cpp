@@ -116,52 +116,59 @@ std::unique_ptr<Formula> Formula::allocate(std::size_t refs, std::size_t tokens,
 std::unique_ptr<Formula> Formula::create(RefSpan refs, const ExprArray &code,
                                          std::string_view strings, std::string_view text)
 {
+    constexpr std::int32_t kMaxValue = std::numeric_limits<std::uint16_t>::max();
     std::size_t numbers = 0;
-    for (const ExprItem &t : code)
-        numbers += t.kind == TokenKind::Number || t.kind == TokenKind::Date;
-    std::unique_ptr<Formula> f =
-            allocate(refs.size(), code.size(), numbers, strings.size(), text.size());
+    std::size_t pool = 0;
+    for (const ExprItem &t : code) {
+        if (t.kind == TokenKind::Number || t.kind == TokenKind::Date)
+            ++numbers;
+        else if (t.kind == TokenKind::String)
+            pool += 2 + t.text(strings).size();
+    }
+    std::unique_ptr<Formula> f = allocate(refs.size(), code.size(), numbers, pool, text.size());
     if (!f)
         return nullptr;
     std::byte *base = reinterpret_cast<std::byte *>(f.get());
-    auto *pool = reinterpret_cast<long double *>(base + numbersOffset());
+    auto *numberPool = reinterpret_cast<long double *>(base + numbersOffset());
     auto *tokens = reinterpret_cast<CodeToken *>(base + f->codeOffset());
-    std::int32_t nextNumber = 0;
+    char *chars = reinterpret_cast<char *>(base + f->stringsOffset());
+    std::uint16_t nextNumber = 0;
+    std::size_t nextString = 0;
     for (const ExprItem &t : code) {
         CodeToken &out = *tokens++;
         out.kind = t.kind;
         out.errorFlags = t.errorFlags;
-        out.value = t.value;
         switch (t.kind) {
         case TokenKind::Number:
         case TokenKind::Date:
-            pool[nextNumber] = t.number();
+            numberPool[nextNumber] = t.number();
             out.value = nextNumber++;
-            out.aux = t.value == kLiteral ? 1 : 0;
             break;
         case TokenKind::Logical:
             out.value = t.logical() ? 1 : 0;
             break;
-        case TokenKind::String:
-            if (const TextSpan *span = std::get_if<TextSpan>(&t.operand)) {
-                out.value = static_cast<std::int32_t>(span->offset);
-                out.aux = static_cast<std::uint16_t>(
-                        std::min<std::uint32_t>(span->size, std::numeric_limits<std::uint16_t>::max()));
-            } else {
-                out.value = 0;
-            }
+        case TokenKind::String: {
+            const std::string_view s = t.text(strings);
+            out.value = static_cast<std::uint16_t>(nextString);
+            chars[nextString] = static_cast<char>(s.size() & 0xFF);
+            chars[nextString + 1] = static_cast<char>(s.size() >> 8);
+            if (!s.empty())
+                std::memcpy(chars + nextString + 2, s.data(), s.size());
+            nextString += 2 + s.size();
             break;
+        }
         default:
+            // Indexes and counts; code from the parser never holds a negative one.
+            if (t.value < 0 || t.value > kMaxValue)
+                return nullptr;
+            out.value = static_cast<std::uint16_t>(t.value);
             break;
         }
     }
     if (!refs.empty())
         std::memcpy(base + f->refsOffset(), refs.data(), refs.size() * sizeof(RefItem));
-    char *chars = reinterpret_cast<char *>(base + f->stringsOffset());
-    if (!strings.empty())
-        std::memcpy(chars, strings.data(), strings.size());
     if (!text.empty())
-        std::memcpy(chars + strings.size(), text.data(), text.size());
+        std::memcpy(chars + pool, text.data(), text.size());
     return f;
 }
 
@@ -197,16 +204,19 @@ ExprArray Formula::expandedCode() const
         case TokenKind::Number:
         case TokenKind::Date:
             item.operand = number(t);
-            item.value = t.aux ? kLiteral : 0;
+            item.value = kLiteral;
             break;
         case TokenKind::Logical:
             item.operand = t.value != 0;
             item.value = 0;
             break;
-        case TokenKind::String:
-            item.operand = TextSpan{static_cast<std::uint32_t>(t.value), t.aux};
+        case TokenKind::String: {
+            const std::string_view s = text(t);
+            item.operand = TextSpan{static_cast<std::uint32_t>(s.data() - stringData()),
+                                    static_cast<std::uint32_t>(s.size())};
             item.value = 0;
             break;
+        }
         default:
             break;
         }

@@ -131,18 +131,17 @@ using ExprArray = std::vector<ExprItem>;
 using RefList = std::vector<RefItem>;
 using RefSpan = std::span<const RefItem>;
 
-// One token of stored code: 8 bytes. Numbers and dates index the formula's number pool,
-// strings name a span of its string pool (value = offset, aux = size), logicals hold 0 or 1 in
-// value; the other kinds carry ExprItem's value.
+// One token of stored code: 4 bytes. Numbers and dates index the formula's number pool,
+// strings give the offset of their entry in its string pool (a 16-bit length, then the bytes),
+// logicals hold 0 or 1; the other kinds carry ExprItem's value, which is never negative there.
 struct CodeToken
 {
     TokenKind kind = TokenKind::Number;
     std::uint8_t errorFlags = 0;
-    std::uint16_t aux = 0;
-    std::int32_t value = 0;
+    std::uint16_t value = 0;
 };
 
-static_assert(sizeof(CodeToken) == 8, "stored tokens stay compact");
+static_assert(sizeof(CodeToken) == 4, "stored tokens stay compact");
 
 // The compiled formula a cell owns, in one allocation: each distinct reference once, the postfix
 // code whose "c"/"r" tokens index the references, the number and string pools of its tokens,
@@ -164,17 +163,21 @@ public:
     // dependents index must be told afterwards.
     std::span<RefItem> mutableRefs() { return {const_cast<RefItem *>(refData()), m_refCount}; }
     std::span<const CodeToken> code() const { return {codeData(), m_codeCount}; }
+    // The string pool: each string token's text with its length in front.
     std::string_view strings() const { return {stringData(), m_stringSize}; }
     std::string_view text() const { return {stringData() + m_stringSize, m_textSize}; }
     long double number(const CodeToken &t) const
     {
-        return t.value >= 0 && t.value < m_numberCount ? numberData()[t.value] : 0.0L;
+        return t.value < m_numberCount ? numberData()[t.value] : 0.0L;
     }
     std::string_view text(const CodeToken &t) const
     {
-        if (static_cast<std::size_t>(t.value) + t.aux > m_stringSize)
+        const std::string_view pool = strings();
+        if (std::size_t(t.value) + 2 > pool.size())
             return {};
-        return strings().substr(static_cast<std::size_t>(t.value), t.aux);
+        const auto size = static_cast<std::size_t>(static_cast<unsigned char>(pool[t.value]))
+                | static_cast<std::size_t>(static_cast<unsigned char>(pool[t.value + 1u])) << 8;
+        return pool.substr(t.value + 2u, size);
     }
     // The code as parser tokens, for dumps and tests.
     ExprArray expandedCode() const;
