@@ -416,7 +416,10 @@ void heap_per_empty_slot(benchmark::State &state)
         perSlot = static_cast<double>(inBH - inA) / (kRows * (kCols - 1));
     }
     state.counters["bytes"] = perSlot;
-    state.SetLabel("goal <= 64 bytes");
+    // A row reserves its sheet's width with its first cell, so both sheets hold the same slots:
+    // what an empty slot really costs is the size of a cell.
+    state.counters["slot_size"] = static_cast<double>(sizeof(Cell));
+    state.SetLabel("goal <= 64 bytes (rows reserve their full width: slot_size is the cost)");
 }
 BENCHMARK(heap_per_empty_slot)->Iterations(1);
 
