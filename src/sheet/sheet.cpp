@@ -311,6 +311,7 @@ void Sheet::compact(int row, int col)
     Cell *cell = cellForUpdate(row, col);
     if (!cell || !cell->inputText().empty())
         return;
+    bool released = false;
     cell->kind = CellKind::AttributesOnly;
     cell->text.clear();
     cell->setDisplayText({});
@@ -327,10 +328,14 @@ void Sheet::compact(int row, int col)
         } else {
             r.cells[static_cast<std::size_t>(col) - 1] = Cell{};
             trimRow(static_cast<std::size_t>(row) - 1);
+            released = true;
         }
     }
     updateContentStatus(row);
-    trimRows();
+    // Only a released cell can leave rows to drop; the scan is over every row, so it runs
+    // only then (loads keep many attributes-only cells).
+    if (released)
+        trimRows();
 }
 
 void Sheet::clearAll()
