@@ -36,7 +36,8 @@ void CellText::assign(std::string_view text)
     if (text.size() <= kTag) {
         // The source may lie in this text's own block: copy before releasing it.
         unsigned char bytes[sizeof m_bytes] = {};
-        std::memcpy(bytes, text.data(), text.size());
+        if (!text.empty())
+            std::memcpy(bytes, text.data(), text.size());
         bytes[kTag] = static_cast<unsigned char>(text.size());
         release();
         std::memcpy(m_bytes, bytes, sizeof m_bytes);
