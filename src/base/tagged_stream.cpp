@@ -131,7 +131,13 @@ TaggedReader::TaggedReader(std::string_view bytes, Kind kind) : m_bytes(bytes), 
 
 void TaggedReader::setFixedSize(std::uint16_t tag, std::uint16_t size)
 {
-    m_fixedSizes[tag] = size;
+    for (auto &entry : m_fixedSizes) {
+        if (entry.first == tag) {
+            entry.second = size;
+            return;
+        }
+    }
+    m_fixedSizes.emplace_back(tag, size);
 }
 
 std::optional<TaggedItem> TaggedReader::next()
@@ -145,8 +151,10 @@ std::optional<TaggedItem> TaggedReader::next()
     TaggedItem item;
     item.tag = static_cast<std::uint16_t>(readLittleEndian(m_bytes, m_pos, 2));
     std::size_t length = readLittleEndian(m_bytes, m_pos + 2, 2);
-    if (const auto fixed = m_fixedSizes.find(item.tag); fixed != m_fixedSizes.end())
-        length = fixed->second;
+    for (const auto &[tag, size] : m_fixedSizes) {
+        if (tag == item.tag)
+            length = size;
+    }
     if (m_bytes.size() - m_pos - 4 < length) {
         m_damaged = true;
         return std::nullopt;

@@ -6,10 +6,11 @@
 #include "base/result.hpp"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kesta::base {
 
@@ -101,7 +102,8 @@ private:
     Kind m_kind;
     bool m_damaged = false;
     bool m_finished = false;
-    std::map<std::uint16_t, std::uint16_t> m_fixedSizes;
+    // Few tags have one (a sheet file: one), and every item looks here: a flat list.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> m_fixedSizes;
 };
 
 // A bounded view over one item's data. Every read checks what is left; a read past the end

@@ -178,7 +178,6 @@ public:
             const std::size_t start = reader.position();
             const std::optional<base::TaggedItem> item = reader.next();
             if (!item) {
-                flushPending();
                 // The end item must be a bare header, like the start item.
                 return reader.finished() && reader.position() == start + 4;
             }
@@ -191,39 +190,6 @@ public:
     ExtentsList &rows() { return m_rows; }
 
 private:
-    // The attribute and rounding code of the cell being read, held until its text is stored.
-    // Stored first they would make a cell without text, and every store into such a cell
-    // compacts the sheet; after the text they are plain updates with the same outcome.
-    struct PendingCell
-    {
-        int row = 0;
-        int col = 0;
-        std::optional<std::int32_t> attribute;
-        std::optional<int> roundCode;
-    };
-
-    PendingCell &pendingFor(int row, int col)
-    {
-        if (m_pending && (m_pending->row != row || m_pending->col != col))
-            flushPending();
-        if (!m_pending)
-            m_pending = PendingCell { row, col, std::nullopt, std::nullopt };
-        return *m_pending;
-    }
-
-    void flushPending()
-    {
-        if (!m_pending)
-            return;
-        const PendingCell cell = *m_pending;
-        m_pending.reset();
-        if (cell.attribute)
-            m_sheet.setAttribute(cell.row, cell.col, *cell.attribute, false);
-        // Codes the store refuses (a method above 3) are ignored like any refused store.
-        if (cell.roundCode)
-            m_sheet.setRoundCode(cell.row, cell.col, *cell.roundCode, false);
-    }
-
     bool inside(int row, int col) const
     {
         return row > 0 && row < m_sheet.rowCount() && col > 0 && col < m_sheet.colCount();
@@ -235,8 +201,6 @@ private:
     {
         if (const std::optional<std::size_t> size = layoutSize(tag); size && data.size() != *size)
             return false;
-        if (tag != kTagCellAttribute && tag != kTagCellRound && tag != kTagCellText)
-            flushPending();
         ItemView view(data);
         switch (tag) {
         case kTagColumnWidth:
@@ -283,15 +247,16 @@ private:
             const std::int32_t attribute = *view.i32();
             // Only a value that differs from what a new cell gets needs a cell.
             if (inside(row, col) && attribute != m_sheet.positionDefaultAttribute(row, col))
-                pendingFor(row, col).attribute = attribute;
+                m_sheet.setAttribute(row, col, attribute, false);
             return true;
         }
         case kTagCellRound: {
             const int row = *view.u16();
             const int col = *view.u16();
             const int code = static_cast<std::int8_t>(*view.u16() & 0xFF);
+            // Codes the store refuses (a method above 3) are ignored like any refused store.
             if (inside(row, col) && code != m_sheet.positionDefaultRound(row, col))
-                pendingFor(row, col).roundCode = code;
+                m_sheet.setRoundCode(row, col, code, false);
             return true;
         }
         case kTagCellText:
@@ -357,8 +322,6 @@ private:
         const std::size_t length = *view.u16();
         if (dataSize != length + 7)
             return false;
-        if (m_pending && (m_pending->row != row || m_pending->col != col))
-            flushPending();
         if (length > 0 && length <= kMaxLoadedText && inside(row, col)) {
             const std::string_view text = *view.bytes(length);
             if (kind == static_cast<std::uint8_t>(CellKind::ReferenceError)) {
@@ -368,7 +331,6 @@ private:
                 m_sheet.setErrorText(row, col, CellKind::InvalidFormula, text, false);
             }
         }
-        flushPending();
         return true;
     }
 
@@ -393,7 +355,6 @@ private:
     Sheet &m_sheet;
     ExtentsList m_cols;
     ExtentsList m_rows;
-    std::optional<PendingCell> m_pending;
 };
 
 // Empties the sheet and its geometry.
