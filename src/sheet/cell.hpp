@@ -94,7 +94,8 @@ public:
     }
     operator std::string_view() const { return view(); }
     std::string str() const { return std::string(view()); }
-    bool empty() const { return view().empty(); }
+    // A text in a heap block is never empty; in place, the tag byte is the size.
+    bool empty() const { return m_bytes[kTag] == 0; }
     std::size_t size() const { return view().size(); }
 
     friend bool operator==(const CellText &a, std::string_view b) { return a.view() == b; }
