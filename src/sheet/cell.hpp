@@ -118,7 +118,7 @@ struct CellExtra
 
 // One cache line: rows keep their cells in place, and range walks read them one after another.
 // A slot that holds no cell is a default Cell with `stored` false.
-struct Cell
+struct alignas(64) Cell
 {
     long double value = 0;
     std::unique_ptr<Formula> formula;
