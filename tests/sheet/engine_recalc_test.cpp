@@ -26,14 +26,8 @@ using test::gridRow;
 // Grid position of a data reference such as "B12".
 GridPos cell(std::string_view ref)
 {
-    int col = 0;
-    std::size_t i = 0;
-    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z')
-        col = col * 26 + (ref[i++] - 'A' + 1);
-    int row = 0;
-    while (i < ref.size())
-        row = row * 10 + (ref[i++] - '0');
-    return GridPos{gridRow(row), gridCol(col)};
+    const test::Address a = test::at(ref);
+    return GridPos{a.row, a.col};
 }
 
 // Calculates through the evaluator and records every calculation.

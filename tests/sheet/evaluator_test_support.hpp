@@ -22,25 +22,6 @@
 
 namespace kesta::sheet::test {
 
-struct Address
-{
-    int row = 0;
-    int col = 0;
-};
-
-// Grid position of a data reference such as "B12" in a sheet with three fixed rows/columns.
-inline Address at(std::string_view ref)
-{
-    int col = 0;
-    std::size_t i = 0;
-    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z')
-        col = col * 26 + (ref[i++] - 'A' + 1);
-    int row = 0;
-    while (i < ref.size())
-        row = row * 10 + (ref[i++] - '0');
-    return {gridRow(row), gridCol(col)};
-}
-
 // Kind names as `kesta calc` prints them, so failures read plainly.
 inline std::string kindName(CellKind kind)
 {

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,25 @@ constexpr int gridRow(int dataRow)
 constexpr int gridCol(int dataCol)
 {
     return dataCol + 2;
+}
+
+struct Address
+{
+    int row = 0;
+    int col = 0;
+};
+
+// Grid position of a data reference such as "B12" in a sheet with three fixed rows/columns.
+inline Address at(std::string_view ref)
+{
+    int col = 0;
+    std::size_t i = 0;
+    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z')
+        col = col * 26 + (ref[i++] - 'A' + 1);
+    int row = 0;
+    while (i < ref.size())
+        row = row * 10 + (ref[i++] - '0');
+    return {gridRow(row), gridCol(col)};
 }
 
 // Records what the store asks of the engine and answers as scripted.
