@@ -162,13 +162,9 @@ void SheetInplaceEdit::listChosen(const QString &chosen)
 bool SheetInplaceEdit::event(QEvent *event)
 {
     // Tab commits and then acts as Tab: it must not move the focus first.
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
+    if (QKeyEvent *key = plainTabPress(event)) {
+        keyPressEvent(key);
+        return true;
     }
     return QLineEdit::event(event);
 }

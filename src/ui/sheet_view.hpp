@@ -47,6 +47,9 @@ sheet::KeyPress keyPressOf(const QKeyEvent &event);
 // Keys that belong to an input method while it composes (Enter, Esc, the arrows, PgUp, PgDn,
 // Tab): they neither commit, cancel nor move then.
 bool isInputMethodKey(int qtKey);
+// The key event of a Tab or Shift+Tab press without Ctrl or Alt, or nullptr. The view and its
+// editor take these before Qt's focus chain moves the focus.
+QKeyEvent *plainTabPress(QEvent *event);
 
 class SheetView : public QAbstractScrollArea
 {

@@ -49,6 +49,15 @@ unsigned modifiersOf(Qt::KeyboardModifiers m)
 
 } // namespace
 
+QKeyEvent *plainTabPress(QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    return tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ? key : nullptr;
+}
+
 bool isInputMethodKey(int key)
 {
     switch (key) {
@@ -117,13 +126,9 @@ bool SheetView::event(QEvent *event)
 {
     // Tab and Shift+Tab are the grid's (goTabs moves the cursor; otherwise the grid itself
     // passes the focus on).
-    if (event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            keyPressEvent(key);
-            return true;
-        }
+    if (QKeyEvent *key = plainTabPress(event)) {
+        keyPressEvent(key);
+        return true;
     }
     return QAbstractScrollArea::event(event);
 }
