@@ -2,8 +2,8 @@
 #include "ui/qt_text_measurer.hpp"
 
 #include "ui/font_table.hpp"
+#include "ui/qt_canvas.hpp"
 
-#include "base/cp932.hpp"
 
 #include <QFontMetrics>
 
@@ -32,21 +32,9 @@ bool isAscii(std::string_view text)
 
 QString documentText(std::string_view cp932)
 {
-    QString text;
-    if (isAscii(cp932)) {
-        text = QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
-    } else if (const auto utf8 = base::cp932ToUtf8(cp932)) {
-        text = QString::fromStdString(*utf8);
-    } else {
-        // Convert what converts: one bad byte must not blank a whole cell.
-        for (std::size_t pos = 0; pos < cp932.size(); pos = base::nextChar(cp932, pos)) {
-            const auto ch = base::cp932ToUtf8(cp932.substr(pos, base::charLength(cp932, pos)));
-            if (ch)
-                text += QString::fromStdString(*ch);
-            else
-                text += QChar(0xFFFD);
-        }
-    }
+    QString text = isAscii(cp932)
+            ? QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()))
+            : displayText(cp932);
     // Every 0x5C byte is a single-byte character (never a trail byte after conversion), and
     // CP932 maps it to U+005C alone.
     text.replace(QChar(u'\\'), QChar(kYenSign));
