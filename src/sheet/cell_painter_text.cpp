@@ -237,16 +237,21 @@ void Painting::drawTexts()
             continue;
         // Texts of cells outside the block may run on into it: look for the nearest content
         // on either side across empty cells.
-        const int group0 = colGroup(m_visCols.front());
-        for (int c = m_visCols.front() - 1; c > 0 && colGroup(c) == group0; --c) {
+        // Whether the search goes on past column c: it stops at the first content (drawn),
+        // at a hidden or merged column, and at a cell whose text stays inside.
+        const auto passRunOnSource = [&](int c) {
             if (colWidth(c) <= 0 || mergeAt(r, c))
-                break;
+                return false;
             const CellData d = cellData(r, c);
             if (d.kind >= 2) {
                 drawCellText(r, c, cellBox(r, c), false);
-                break;
+                return false;
             }
-            if (d.attr->displayOptions & (DisplayHidden | DisplayInsideCell))
+            return !(d.attr->displayOptions & (DisplayHidden | DisplayInsideCell));
+        };
+        const int group0 = colGroup(m_visCols.front());
+        for (int c = m_visCols.front() - 1; c > 0 && colGroup(c) == group0; --c) {
+            if (!passRunOnSource(c))
                 break;
         }
         for (int c : m_visCols) {
@@ -263,14 +268,7 @@ void Painting::drawTexts()
         }
         const int group1 = colGroup(m_visCols.back());
         for (int c = m_visCols.back() + 1; c < m_colCount && colGroup(c) == group1; ++c) {
-            if (colWidth(c) <= 0 || mergeAt(r, c) || pinnedSideCol(c))
-                break;
-            const CellData d = cellData(r, c);
-            if (d.kind >= 2) {
-                drawCellText(r, c, cellBox(r, c), false);
-                break;
-            }
-            if (d.attr->displayOptions & (DisplayHidden | DisplayInsideCell))
+            if (pinnedSideCol(c) || !passRunOnSource(c))
                 break;
         }
     }
